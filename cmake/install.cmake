@@ -1,0 +1,20 @@
+# Installation: header, library, programs, pkg-config file and CMake package.
+include(CMakePackageConfigHelpers)
+
+install(FILES lib/tessel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tessel EXPORT TesselTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT TesselTargets NAMESPACE Tessel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessel)
+configure_package_config_file(cmake/TesselConfig.cmake.in ${CMAKE_BINARY_DIR}/TesselConfig.cmake
+                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessel)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/TesselConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/TesselConfig.cmake ${CMAKE_BINARY_DIR}/TesselConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessel)
+configure_file(cmake/tessel.pc.in ${CMAKE_BINARY_DIR}/tessel.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/tessel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(TARGETS tesselsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+get_property(tessel_programs GLOBAL PROPERTY TESSEL_PROGRAMS)
+if(tessel_programs)
+  install(TARGETS ${tessel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

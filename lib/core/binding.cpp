@@ -1,0 +1,102 @@
+// frmOpen, frmClose and the PCI scan over configuration mechanism #1.
+#include "lib/core/binding.h"
+
+#include "platform/board_facts.h"
+
+namespace tessel {
+namespace {
+
+using platform::DriverRequest;
+
+constexpr uintptr_t kAllOnes = ~uintptr_t{0};
+
+// Sends a request whose failure reads as all ones.
+uintptr_t request(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t a0, uintptr_t a1 = 0,
+                  uintptr_t a2 = 0) {
+  DriverRequest block;
+  block.args[0] = a0;
+  block.args[1] = a1;
+  block.args[2] = a2;
+  platform::DriverHandle* driver = platform::fromHandle(s.frame.driverHandle);
+  if (driver == nullptr || !driver->ioControl(code, block, inBytes)) return kAllOnes;
+  return block.reply;
+}
+
+}  // namespace
+
+void setAccessFrame(LibraryState& s, uintptr_t memoryBase, uint16_t ioBase, intptr_t driverHandle) {
+  s.frame.memoryBase = memoryBase;
+  s.frame.ioBase = ioBase;
+  s.frame.driverHandle = driverHandle;
+}
+
+uint32_t readPciConfigDirect(LibraryState& s, int32_t offset, int32_t boardIndex, uint16_t deviceId) {
+  platform::PortSpace& ports = *s.env.ports;
+  const uint32_t wanted = uint32_t{deviceId} * 0x10000 + board::kVendorId;
+  bool cached = (s.pciCache.address & 0x7FFFFFFE) != 0 && s.pciCache.boardIndex == boardIndex;
+  if (!cached) {
+    int32_t matches = 0;
+    bool found = false;
+    for (uint32_t bus = 0; bus < 256 && !found; ++bus) {
+      for (uint32_t device = 0; device < 32; ++device) {
+        uint32_t address = 0x80000001 + bus * 0x10000 + device * 0x800;
+        ports.out32(static_cast<uint16_t>(board::kPciConfigAddressPort), address);
+        if (ports.in32(static_cast<uint16_t>(board::kPciConfigDataPort)) != wanted) continue;
+        if (matches++ == boardIndex) {
+          s.pciCache.address = address;
+          s.pciCache.boardIndex = boardIndex;
+          found = true;
+          break;
+        }
+      }
+    }
+    if (!found) return 0xFFFFFFFF;
+  }
+  ports.out32(static_cast<uint16_t>(board::kPciConfigAddressPort),
+              s.pciCache.address + static_cast<uint32_t>(offset));
+  return ports.in32(static_cast<uint16_t>(board::kPciConfigDataPort));
+}
+
+intptr_t openFrame(LibraryState& s, int32_t deviceId, int32_t boardIndex, uintptr_t* memoryBase,
+                   uint16_t* ioBase) {
+  if (s.frame.driverHandle == 0) {
+    auto driver = s.env.drivers->open(s.platformIsNt ? board::kNtDeviceName : board::kVxdDeviceName);
+    if (!driver) return 0;
+    s.frame.driverHandle = platform::toHandle(driver.release());
+  }
+  const auto id = static_cast<uint32_t>(deviceId);
+  const auto index = static_cast<uint32_t>(boardIndex);
+
+  uintptr_t window = kAllOnes;
+  if (s.platformIsNt) {
+    window = request(s, board::kMapFrameMemory, 16, 0xFFFFFFFF, id, index);
+  } else {
+    uint32_t bar0 = readPciConfigDirect(s, board::kPciBar0, boardIndex, static_cast<uint16_t>(deviceId));
+    if (bar0 != 0xFFFFFFFF)
+      window = request(s, board::kVxdMapPhysical, 16, bar0 & ~uint32_t{0xF}, board::kWindowSize,
+                       board::kVxdMapFlags);
+  }
+  s.frame.memoryBase = window;
+  if (memoryBase != nullptr) *memoryBase = window;
+
+  uint16_t io = 0;
+  if (s.platformIsNt) {
+    io = static_cast<uint16_t>(request(s, board::kReadBaseAddress, 16, id, index, 1));
+  } else {
+    io = static_cast<uint16_t>(readPciConfigDirect(s, board::kPciBar1, boardIndex, static_cast<uint16_t>(deviceId)));
+    if (io != 0xFFFF) io &= 0xFFF0;
+  }
+  s.frame.ioBase = io;
+  if (ioBase != nullptr) *ioBase = io;
+  return s.frame.driverHandle;
+}
+
+int32_t closeFrame(LibraryState& s, uintptr_t memoryBase) {
+  if (s.frame.driverHandle != 0)
+    request(s, s.platformIsNt ? board::kUnmapFrameMemory : board::kVxdUnmap, 8, memoryBase);
+  bool closed = platform::closeHandle(s.frame.driverHandle);
+  s.frame.driverHandle = 0;
+  return closed ? 1 : 0;
+}
+
+}  // namespace tessel

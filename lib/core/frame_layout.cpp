@@ -1,0 +1,64 @@
+// Frame-memory layout and clipping.
+#include "lib/core/frame_layout.h"
+
+#include "lib/core/port_access.h"
+#include "platform/board_facts.h"
+
+namespace tessel {
+
+int32_t lineCount(MemoryFormat format) {
+  return format == MemoryFormat::SeparateEven || format == MemoryFormat::SeparateOdd ? 256 : 512;
+}
+
+uint32_t memoryLine(MemoryFormat format, int32_t y) {
+  auto line = static_cast<uint32_t>(y);
+  switch (format) {
+    case MemoryFormat::SeparateOdd:
+      return 256 + line;
+    case MemoryFormat::SeparateFrame:
+      return (line & 1) ? 256 + (line - 1) / 2 : line / 2;
+    default:
+      return line;
+  }
+}
+
+uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y) {
+  uint32_t offset = static_cast<uint32_t>(x) + board::kLinePitch * memoryLine(format, y);
+  return tenBit ? 2 * offset : offset;
+}
+
+bool clipRect(MemoryFormat format, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
+  // 64-bit arithmetic: a rectangle near the ends of the 32-bit range must not wrap into the frame.
+  const int64_t width = kFrameWidth;
+  const int64_t height = lineCount(format);
+  int64_t cx = x, cy = y, cw = w, ch = h;
+  if (cx >= width || cx + cw <= 0 || cw <= 0 || cy >= height || cy + ch <= 0 || ch <= 0) return false;
+  if (cx + cw > width) cw = width - cx;
+  if (cx < 0) {
+    cw += cx;
+    cx = 0;
+  }
+  if (cy + ch > height) ch = height - cy;
+  if (cy < 0) {
+    ch += cy;
+    cy = 0;
+  }
+  x = static_cast<int32_t>(cx);
+  y = static_cast<int32_t>(cy);
+  w = static_cast<int32_t>(cw);
+  h = static_cast<int32_t>(ch);
+  return true;
+}
+
+FrameRegisters readFrameRegisters(LibraryState& s) {
+  uint8_t r0 = readRegister(s, 0);
+  uint8_t r1 = readRegister(s, 1);
+  return {memoryFormatOf(r0), (r1 & board::kTenBitPrecision) != 0,
+          static_cast<uint8_t>(r1 & board::kAccessPageMask)};
+}
+
+bool ClipRect(LibraryState& s, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
+  return clipRect(memoryFormatOf(readRegister(s, 0)), x, y, w, h);
+}
+
+}  // namespace tessel

@@ -1,0 +1,46 @@
+// Where each pixel lies in frame memory, by memory format and precision, and the clip rule of the
+// rectangle operations. The one place that knows the layout.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/core/library_state.h"
+
+namespace tessel {
+
+enum class MemoryFormat : uint8_t {
+  Mix = 0,            // one interlaced frame, 512 lines in display order
+  SeparateEven = 2,   // the even field alone, 256 lines in field area 0
+  SeparateOdd = 4,    // the odd field alone, 256 lines in field area 1
+  SeparateFrame = 6,  // both fields apart: even lines in area 0, odd lines in area 1
+};
+
+inline constexpr int32_t kFrameWidth = 640;
+
+inline MemoryFormat memoryFormatOf(uint8_t register0) { return static_cast<MemoryFormat>(register0 & 6); }
+
+// Lines of the frame in this format: 512, or 256 for the single-field formats.
+int32_t lineCount(MemoryFormat format);
+
+// The memory line (0-511) that holds frame line y (0 .. lineCount - 1).
+uint32_t memoryLine(MemoryFormat format, int32_t y);
+
+// Byte offset of pixel (x, y) from the memory base. In 10-bit precision a pixel takes two bytes
+// and a memory line 2048, so field area 1 lies at 0x80000.
+uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y);
+
+// Trims the rectangle to the frame in place; false when nothing of it lies in the frame.
+bool clipRect(MemoryFormat format, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+
+// The register fields that decide addressing, as the board holds them now.
+struct FrameRegisters {
+  MemoryFormat format;
+  bool tenBit;
+  uint8_t accessPage;
+};
+FrameRegisters readFrameRegisters(LibraryState& s);
+
+// ClipRect as the operations call it: reads register 0 for the format, then clips.
+bool ClipRect(LibraryState& s, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+
+}  // namespace tessel

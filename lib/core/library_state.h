@@ -1,0 +1,58 @@
+// The library's process-wide state, all in one place: the access frame, the last error, the PCI
+// configuration cache, the working buffers, and the platform it reaches the board through.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/driver.h"
+#include "platform/file.h"
+#include "platform/ports.h"
+
+namespace tessel {
+
+// What the library reaches the operating system through; tests put in their own.
+struct Environment {
+  platform::DriverOpener* drivers;
+  platform::PortSpace* ports;
+  platform::FileSystem* files;
+};
+
+// The board the library works on: frame-memory base, I/O base of register 0, driver handle.
+struct AccessFrame {
+  uintptr_t memoryBase = 0;
+  uint16_t ioBase = 0;
+  intptr_t driverHandle = 0;
+};
+
+// The configuration address of the board found by the last successful PCI scan, and the board
+// index it was found for. The initial address counts as empty.
+struct PciConfigCache {
+  uint32_t address = 0x80000001;
+  int32_t boardIndex = 0;
+};
+
+inline constexpr size_t kLineBufferSize = 2560;
+
+struct LibraryState {
+  LibraryState(Environment environment, bool isNt) : env(environment), platformIsNt(isNt) {}
+
+  Environment env;
+  bool platformIsNt;  // true: every port access is a driver request; false: direct ports
+  AccessFrame frame;
+  int32_t lastError = 0;  // a LibError; successful operations never clear it
+  PciConfigCache pciCache;
+  // The line buffer every raw and BMP transfer passes its lines through.
+  std::array<uint8_t, kLineBufferSize> lineBuffer{};
+  // The font record of text drawing, in the 60-byte layout of the font record.
+  std::array<uint8_t, 60> fontRecord{};
+  // The last kernel record of the filter.
+  std::array<int16_t, 12> filterKernel{};
+
+  void fail(int32_t code) { lastError = code; }
+};
+
+// The state of this process, on the system's platform; the path is chosen at the first call.
+LibraryState& libraryState();
+
+}  // namespace tessel

@@ -1,0 +1,48 @@
+// Driver seam: opening the board's driver device and sending it requests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tessel::platform {
+
+// The request block: the reply slot followed by three argument slots. Slots are pointer-sized
+// so that a window address fits; the byte counts of a request still follow the driver protocol
+// (8 = one argument, 12 = two, 16 = three).
+struct DriverRequest {
+  uintptr_t reply = 0;
+  uintptr_t args[3] = {0, 0, 0};
+};
+
+// An open driver device. A handle carries its own operations, so a handle opened by a program
+// works unchanged when the program hands it to the library.
+class DriverHandle {
+ public:
+  virtual ~DriverHandle() = default;
+  // Sends one request; false when the driver refuses it (the block's reply is then untouched).
+  virtual bool ioControl(uint32_t code, DriverRequest& block, uint32_t inBytes) = 0;
+};
+
+class DriverOpener {
+ public:
+  virtual ~DriverOpener() = default;
+  // Opens the device of that name; null when it cannot be opened.
+  virtual std::unique_ptr<DriverHandle> open(std::string_view deviceName) = 0;
+};
+
+// The system's devices: on Linux the simulated board's driver.
+DriverOpener& systemDrivers();
+
+// Handles cross the C boundary as pointer-sized integers; 0 is no handle.
+inline intptr_t toHandle(DriverHandle* driver) { return reinterpret_cast<intptr_t>(driver); }
+inline DriverHandle* fromHandle(intptr_t handle) { return reinterpret_cast<DriverHandle*>(handle); }
+
+// Closes a handle made by toHandle(open(...).release()); false when there was none.
+inline bool closeHandle(intptr_t handle) {
+  if (handle == 0) return false;
+  delete fromHandle(handle);
+  return true;
+}
+
+}  // namespace tessel::platform

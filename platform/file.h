@@ -1,0 +1,43 @@
+// File seam: the few file operations the library needs, and the system's last-error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sys/uio.h>
+
+namespace tessel::platform {
+
+// Last-error code of the calling thread, set by the operations below.
+inline constexpr uint32_t kErrorHandleEof = 38;  // a read came up short at the end of the file
+uint32_t lastError();
+void setLastError(uint32_t code);
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Each returns false on an error of the system; `done` counts the bytes moved either way.
+  // A read that stops at the end of the file returns true with fewer bytes and sets the last
+  // error to kErrorHandleEof.
+  virtual bool read(void* buffer, size_t size, size_t& done) = 0;
+  virtual bool write(const void* buffer, size_t size, size_t& done) = 0;
+  // Writes several buffers in order, as one request where the system allows.
+  virtual bool writeGather(const iovec* parts, int count, size_t& done);
+  // Moves to an absolute position; false when the system refuses.
+  virtual bool seek(int64_t position, int64_t& landed) = 0;
+  // Moves relative to the current position.
+  virtual bool skip(int64_t distance, int64_t& landed) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Creates or empties a file for writing; null on failure.
+  virtual std::unique_ptr<File> create(const char* path) = 0;
+  // Opens an existing file for reading; null on failure.
+  virtual std::unique_ptr<File> openRead(const char* path) = 0;
+};
+
+FileSystem& systemFiles();
+
+}  // namespace tessel::platform

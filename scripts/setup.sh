@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the kit builds, tests and demonstrates with.
+# Idempotent: only packages that are missing are installed, so a second run does nothing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev libfontconfig-dev libx11-dev libxext-dev
+  qt6-base-dev xvfb xauth
+  fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipafont fonts-liberation fonts-liberation2
+  imagemagick locales libclang-rt-14-dev
+)
+# OpenCV is only needed to compare speed in bench/; set TESSEL_SETUP_BENCH=1 to add it.
+if [[ "${TESSEL_SETUP_BENCH:-0}" == 1 ]]; then packages+=(libopencv-dev); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A Shift-JIS locale lets the tests check what the tools print under a Japanese code page.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$'; then
+  if command -v localedef >/dev/null; then
+    localedef --no-warnings=ascii -f SHIFT_JIS -i ja_JP ja_JP.SJIS 2>/dev/null || true
+  fi
+fi

@@ -1,0 +1,65 @@
+// The simulated machine: its boards, opened from the per-user store shared between processes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+#include "sim/store_layout.h"
+
+namespace tessel::sim {
+
+struct MachineConfig {
+  uint32_t boardCount = 1;
+  BoardConfig board;  // the same units on every board
+  ClockMode clock = ClockMode::Real;
+};
+
+// The store directory: $TESSEL_SIM_DIR, else $XDG_RUNTIME_DIR/tessel-sim, else
+// /tmp/tessel-sim-<uid>.
+std::string storeDirectory();
+
+class Machine {
+ public:
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Opens the store in `directory`, making the default machine when there is none yet.
+  // Null with a message in `error` when the directory or the store cannot be used.
+  static std::unique_ptr<Machine> open(const std::string& directory, std::string& error);
+  // Replaces the store in `directory` with a fresh machine. Programs that have the old store open
+  // keep working on it until they open the store again.
+  static bool initialise(const std::string& directory, const MachineConfig& config, std::string& error);
+
+  const std::string& directory() const { return directory_; }
+  uint32_t boardCount() const { return static_cast<uint32_t>(boards_.size()); }
+  Board& board(uint32_t index) { return *boards_[index]; }
+  ClockMode clock() const { return clock_; }
+  bool plugged() const;
+  void setPlugged(bool plugged);
+
+  // A new mapping of board `index`'s 2 MB frame memory, as the driver maps a window for a
+  // program; null on failure. Windows stay mapped until unmapWindow or the end of the process.
+  uint8_t* mapWindow(uint32_t index);
+  // Releases a window made by mapWindow of any machine of this process; false for any other address.
+  static bool unmapWindow(uintptr_t address);
+
+ private:
+  Machine() = default;
+
+  std::string directory_;
+  MachineRecord* machine_ = nullptr;
+  ClockMode clock_ = ClockMode::Real;
+  std::vector<int> boardFds_;
+  std::vector<uint8_t*> boardMaps_;
+  std::vector<std::unique_ptr<Board>> boards_;
+};
+
+// The machine of this process's store, opened on first use and kept for the process; null with a
+// message when the store cannot be used (a later call tries again).
+std::shared_ptr<Machine> sharedMachine(std::string* error = nullptr);
+
+}  // namespace tessel::sim

@@ -1,0 +1,126 @@
+// tesselsim: configures and inspects the simulated board.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/board_facts.h"
+#include "sim/machine.h"
+
+using namespace tessel;
+using namespace tessel::sim;
+
+namespace {
+
+const char* const kUsage =
+    "usage: tesselsim COMMAND [OPTIONS]\n"
+    "\n"
+    "The simulated Tessel board that the kit uses when no real board is present.\n"
+    "Its state lives in $TESSEL_SIM_DIR, else $XDG_RUNTIME_DIR/tessel-sim, else /tmp/tessel-sim-UID.\n"
+    "\n"
+    "commands:\n"
+    "  init [--boards N] [--revision R] [--no-averaging-unit] [--no-extended-unit]\n"
+    "       [--no-write-page] [--half-memory] [--fast-clock]\n"
+    "                 make a fresh machine (default: one board, revision 5, all units)\n"
+    "  unplug         unload the driver: opening the device fails\n"
+    "  plug           load the driver again\n"
+    "  status         show the configuration and the registers\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "tesselsim: %s\n", message.c_str());
+  return 1;
+}
+
+bool parseNumber(const char* text, long low, long high, uint32_t& out) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 0);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  out = static_cast<uint32_t>(value);
+  return true;
+}
+
+int init(int argc, char** argv) {
+  MachineConfig config;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--boards" || arg == "--revision") && i + 1 < argc) {
+      const char* value = argv[++i];
+      bool ok = arg == "--boards" ? parseNumber(value, 1, kMaxBoards, config.boardCount)
+                                  : parseNumber(value, 0, 255, config.board.revision);
+      if (!ok) return fail("bad value for " + arg + ": " + value);
+    } else if (arg == "--no-averaging-unit") {
+      config.board.averagingUnit = 0;
+      config.board.extendedUnit = 0;
+    } else if (arg == "--no-extended-unit") {
+      config.board.extendedUnit = 0;
+    } else if (arg == "--no-write-page") {
+      config.board.writePage = 0;
+    } else if (arg == "--half-memory") {
+      config.board.fullMemory = 0;
+    } else if (arg == "--fast-clock") {
+      config.clock = ClockMode::Fast;
+    } else {
+      return fail("unknown option for init: " + arg);
+    }
+  }
+  std::string error;
+  if (!Machine::initialise(storeDirectory(), config, error)) return fail(error);
+  std::printf("tesselsim: new machine in %s: %u board%s, revision %u\n", storeDirectory().c_str(),
+              config.boardCount, config.boardCount == 1 ? "" : "s", config.board.revision);
+  return 0;
+}
+
+int plug(bool plugged) {
+  std::string error;
+  auto machine = Machine::open(storeDirectory(), error);
+  if (!machine) return fail(error);
+  machine->setPlugged(plugged);
+  std::printf("tesselsim: driver %s\n", plugged ? "loaded" : "unloaded");
+  return 0;
+}
+
+int status() {
+  std::string error;
+  auto machine = Machine::open(storeDirectory(), error);
+  if (!machine) return fail(error);
+  std::printf("store:   %s\n", machine->directory().c_str());
+  std::printf("driver:  %s\n", machine->plugged() ? "loaded" : "unloaded (tesselsim plug)");
+  std::printf("clock:   %s\n", machine->clock() == ClockMode::Fast ? "fast (fields advance with reads)"
+                                                                    : "real (59.94 fields a second)");
+  for (uint32_t i = 0; i < machine->boardCount(); ++i) {
+    Board& board = machine->board(i);
+    const BoardConfig& c = board.config();
+    uint32_t regs = board.read(0, 4);
+    std::printf("board %u: revision %u, PCI %02x:%02x.0, I/O base 0x%04X, memory 0x%08X, %s memory\n", i,
+                c.revision, pciBusOf(i), pciDeviceOf(i), ioBaseOf(i), physicalBaseOf(i),
+                c.fullMemory ? "full" : "half");
+    std::printf("  units: averaging %s, write page %s\n",
+                c.averagingUnit ? (c.extendedUnit ? "up to 256 frames" : "up to 64 frames") : "none",
+                c.writePage ? "present" : "none");
+    uint8_t r0 = regs & 0xFF, r1 = (regs >> 8) & 0xFF;
+    static const char* const kFormats[] = {"mix", "separate even", "separate odd", "separate frame"};
+    static const char* const kSources[] = {"none", "live input", "frame memory", "both"};
+    std::printf("  registers: 0x%02X 0x%02X 0x%02X 0x%02X\n", r0, r1, (regs >> 16) & 0xFF, regs >> 24);
+    std::printf("  memory format %s, display %s, access page %u, %s precision, capture %s\n",
+                kFormats[(r0 >> 1) & 3], kSources[(r0 >> 3) & 3], r1 & 3, (r1 & 0x10) ? "10-bit" : "8-bit",
+                (r0 & 1) ? "running" : "idle");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  std::string command = argv[1];
+  if (command == "init") return init(argc, argv);
+  if (command == "unplug" || command == "plug") {
+    if (argc > 2) return fail(command + " takes no options");
+    return plug(command == "plug");
+  }
+  if (command == "status") return status();
+  return fail("unknown command '" + command + "' (tesselsim --help)");
+}

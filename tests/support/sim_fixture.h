@@ -1,0 +1,57 @@
+// Test support: a private simulated machine per test, and a library state wired to it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lib/core/library_state.h"
+#include "sim/device.h"
+#include "sim/machine.h"
+#include "sim/port_bus.h"
+
+namespace tessel::test {
+
+// A fresh store in a temporary directory, with the fast clock so that no test waits on video
+// time. It becomes the store of this process and of the programs it starts (TESSEL_SIM_DIR),
+// and is removed at the end.
+class SimStore {
+ public:
+  explicit SimStore(sim::MachineConfig config = defaultConfig());
+  ~SimStore();
+  SimStore(const SimStore&) = delete;
+  SimStore& operator=(const SimStore&) = delete;
+
+  static sim::MachineConfig defaultConfig();
+  const std::string& dir() const { return dir_; }
+  sim::Machine& machine() { return *machine_; }
+  std::shared_ptr<sim::Machine> sharedMachine() { return machine_; }
+  // Board 0's frame memory and registers, seen directly.
+  uint8_t* frame(uint32_t board = 0) { return machine_->board(board).frameMemory(); }
+  uint8_t reg(int n, uint32_t board = 0) { return static_cast<uint8_t>(machine_->board(board).read(n, 1)); }
+  void setReg(int n, uint8_t value, uint32_t board = 0) { machine_->board(board).write(n, value, 1); }
+
+ private:
+  std::string dir_;
+  std::string oldDir_;
+  bool hadOldDir_ = false;
+  std::shared_ptr<sim::Machine> machine_;
+};
+
+// A LibraryState of its own (not the process's), reaching the store's machine through its own
+// device and port space, on the path chosen.
+class SimLibrary {
+ public:
+  SimLibrary(SimStore& store, bool platformIsNt);
+  ~SimLibrary();
+  LibraryState& state() { return *state_; }
+  // Binds board `index` with frmOpen's logic; returns the handle.
+  intptr_t bind(int32_t index = 0);
+
+ private:
+  class Drivers;
+  std::unique_ptr<Drivers> drivers_;
+  std::unique_ptr<sim::PortBus> ports_;
+  std::unique_ptr<LibraryState> state_;
+};
+
+}  // namespace tessel::test
