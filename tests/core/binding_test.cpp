@@ -1,0 +1,142 @@
+// Binding a board on both platform paths, and the direct PCI scan with its cache.
+#include <gtest/gtest.h>
+
+#include "lib/core/binding.h"
+#include "platform/board_facts.h"
+#include "tests/core/core_rig.h"
+
+namespace tessel::test {
+namespace {
+
+using namespace tessel::board;
+
+class Binding : public ::testing::TestWithParam<bool> {};  // true: NT path
+
+sim::MachineConfig twoBoards() {
+  sim::MachineConfig config = SimStore::defaultConfig();
+  config.boardCount = 2;
+  return config;
+}
+
+TEST_P(Binding, OpensTheRightDeviceAndMapsTheBoardsWindow) {
+  CoreRig rig(GetParam(), twoBoards());
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  intptr_t handle = openFrame(rig.state, kDeviceId, 1, &base, &io);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(rig.drivers.lastName, GetParam() ? kNtDeviceName : kVxdDeviceName);
+  EXPECT_EQ(io, sim::ioBaseOf(1));
+  EXPECT_EQ(rig.state.frame.ioBase, io);
+  EXPECT_EQ(rig.state.frame.memoryBase, base);
+  EXPECT_EQ(rig.state.frame.driverHandle, handle);
+  reinterpret_cast<uint8_t*>(base)[0x80005] = 0x77;
+  EXPECT_EQ(rig.store.frame(1)[0x80005], 0x77) << "the window is board 1's frame memory";
+  EXPECT_EQ(closeFrame(rig.state, base), 1);
+  EXPECT_EQ(rig.state.frame.driverHandle, 0);
+  EXPECT_EQ(rig.state.frame.ioBase, io) << "closing keeps the bases";
+  EXPECT_EQ(closeFrame(rig.state, base), 0) << "no driver open any more";
+}
+
+TEST_P(Binding, MissingBoardGivesAllOnesButKeepsTheHandle) {
+  CoreRig rig(GetParam());
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  intptr_t handle = openFrame(rig.state, kDeviceId, 3, &base, &io);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(base, ~uintptr_t{0});
+  EXPECT_EQ(io, 0xFFFF);
+}
+
+TEST_P(Binding, SecondOpenReusesTheDriver) {
+  CoreRig rig(GetParam());
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  intptr_t first = openFrame(rig.state, kDeviceId, 0, &base, &io);
+  intptr_t second = openFrame(rig.state, kDeviceId, 0, &base, &io);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(rig.drivers.opens, 1);
+}
+
+TEST_P(Binding, UnpluggedDriverGivesNoHandleAndSetsNothing) {
+  CoreRig rig(GetParam());
+  rig.store.machine().setPlugged(false);
+  uintptr_t base = 0x1234;
+  uint16_t io = 0x55;
+  EXPECT_EQ(openFrame(rig.state, kDeviceId, 0, &base, &io), 0);
+  EXPECT_EQ(base, 0x1234u);
+  EXPECT_EQ(io, 0x55);
+  EXPECT_EQ(rig.state.frame.driverHandle, 0);
+  EXPECT_EQ(rig.state.lastError, 0) << "binding never sets the error code";
+}
+
+TEST_P(Binding, PciReadsGoThroughTheConfigurationPorts) {
+  CoreRig rig(GetParam(), twoBoards());
+  EXPECT_EQ(readPciConfigDirect(rig.state, 0, 0, kDeviceId), 0x0A5C1D7Au);
+  EXPECT_EQ(readPciConfigDirect(rig.state, kPciBar1, 1, kDeviceId), sim::ioBaseOf(1) | 1u);
+  EXPECT_EQ(readPciConfigDirect(rig.state, 0, 2, kDeviceId), 0xFFFFFFFFu);
+  EXPECT_EQ(readPciConfigDirect(rig.state, 0, 0, 0x0A5D), 0xFFFFFFFFu) << "another device id";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, Binding, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Nt" : "Direct"; });
+
+TEST(PciCache, SameIndexSkipsTheScanAnotherIndexRescans) {
+  CoreRig rig(false, twoBoards());
+  readPciConfigDirect(rig.state, 0, 0, kDeviceId);
+  int scan = rig.ports.accesses;
+  EXPECT_GT(scan, 100);
+  uint32_t cachedAddress = rig.state.pciCache.address;
+
+  rig.ports.accesses = 0;
+  EXPECT_EQ(readPciConfigDirect(rig.state, 8, 0, kDeviceId) & 0xFF, 5u);
+  EXPECT_EQ(rig.ports.accesses, 2) << "one address write, one data read";
+
+  rig.ports.accesses = 0;
+  readPciConfigDirect(rig.state, 0, 1, kDeviceId);
+  EXPECT_GT(rig.ports.accesses, 2);
+  EXPECT_EQ(rig.state.pciCache.boardIndex, 1);
+  EXPECT_NE(rig.state.pciCache.address, cachedAddress);
+
+  // A scan that finds nothing leaves the cache as it was.
+  PciConfigCache before = rig.state.pciCache;
+  EXPECT_EQ(readPciConfigDirect(rig.state, 0, 5, kDeviceId), 0xFFFFFFFFu);
+  EXPECT_EQ(rig.state.pciCache.address, before.address);
+  EXPECT_EQ(rig.state.pciCache.boardIndex, before.boardIndex);
+}
+
+// A port space whose only board has base address register 1 all ones.
+class BrokenBar1 final : public platform::PortSpace {
+ public:
+  uint8_t in8(uint16_t) override { return 0xFF; }
+  uint16_t in16(uint16_t) override { return 0xFFFF; }
+  uint32_t in32(uint16_t port) override {
+    if (port != kPciConfigDataPort) return 0xFFFFFFFF;
+    if (address_ == 0x80000001) return kPciIdentity;  // bus 0, device 0
+    if (address_ == 0x80000001 + kPciBar1) return 0xFFFFFFFF;
+    if (address_ == 0x80000001 + kPciBar0) return 0xFFFFFFFF;
+    return 0xFFFFFFFF;
+  }
+  void out8(uint16_t, uint8_t) override {}
+  void out16(uint16_t, uint16_t) override {}
+  void out32(uint16_t port, uint32_t value) override {
+    if (port == kPciConfigAddressPort) address_ = value;
+  }
+
+ private:
+  uint32_t address_ = 0;
+};
+
+TEST(DirectBinding, AllOnesBaseAddressRegisterGivesIoBaseFFFF) {
+  SimStore store;
+  CountingDrivers drivers(store.sharedMachine());
+  BrokenBar1 ports;
+  LibraryState state(Environment{&drivers, &ports, &platform::systemFiles()}, false);
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  EXPECT_NE(openFrame(state, kDeviceId, 0, &base, &io), 0);
+  EXPECT_EQ(io, 0xFFFF) << "not 0xFFF0";
+  EXPECT_EQ(base, ~uintptr_t{0}) << "base address register 0 all ones: no mapping";
+}
+
+}  // namespace
+}  // namespace tessel::test
