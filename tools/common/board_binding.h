@@ -1,0 +1,56 @@
+// The tool side of binding a board: the tool opens the driver and sends the requests itself,
+// normalises registers 0 and 1, and hands window, I/O base and handle to the library. The tool
+// owns handle and mapping; the library only borrows them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/driver.h"
+#include "tools/common/tool.h"
+
+namespace tessel::tools {
+
+class BoardBinding {
+ public:
+  explicit BoardBinding(const Tool& tool) : tool_(tool) {}
+  ~BoardBinding() { closeBoard(); }
+  BoardBinding(const BoardBinding&) = delete;
+  BoardBinding& operator=(const BoardBinding&) = delete;
+
+  // Binds board `boardIndex`: returns the window address (never 0), or 0 after printing why.
+  uintptr_t openBoard(int32_t boardIndex);
+  // Unmaps the window and closes the driver; safe to call again.
+  void closeBoard();
+
+  uintptr_t window() const { return window_; }
+  uint16_t ioBase() const { return ioBase_; }
+
+  // Register `n` (0-3) read with InPort8; 255 when the request fails.
+  uint8_t readRegister(uint16_t n) const;
+  // Lines of the frame: 256 when the memory format is SeparateEven or SeparateOdd, else 512.
+  int lineCount() const;
+
+ private:
+  // The reply of a request with the given dwords, or nothing when the driver refuses it.
+  bool request(uint32_t code, uint32_t inBytes, std::initializer_list<uintptr_t> args,
+               uintptr_t& reply) const;
+  uint16_t inPort16(uint16_t port) const;
+  void outPort16(uint16_t port, uint16_t value) const;
+
+  const Tool& tool_;
+  std::unique_ptr<platform::DriverHandle> driver_;
+  uintptr_t window_ = 0;
+  uint16_t ioBase_ = 0;
+};
+
+// The second line every tool prints after openBoard failed: "the memory cannot be had".
+void printBindingFailed(const Tool& tool);
+
+// Registers 0 (low byte) and 1 (high byte) after binding: capture stopped, frame memory shown,
+// position correction off; `mask` keeps the bits that stay.
+inline uint16_t normalisedRegisters(uint16_t old, uint16_t mask) {
+  return static_cast<uint16_t>((old & mask) | 0x8050);
+}
+
+}  // namespace tessel::tools
