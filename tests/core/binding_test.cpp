@@ -136,6 +136,7 @@ TEST(DirectBinding, AllOnesBaseAddressRegisterGivesIoBaseFFFF) {
   EXPECT_NE(openFrame(state, kDeviceId, 0, &base, &io), 0);
   EXPECT_EQ(io, 0xFFFF) << "not 0xFFF0";
   EXPECT_EQ(base, ~uintptr_t{0}) << "base address register 0 all ones: no mapping";
+  platform::closeHandle(state.frame.driverHandle);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct CoreRig {
         drivers(store.sharedMachine()),
         ports(store.sharedMachine()),
         state(Environment{&drivers, &ports, &platform::systemFiles()}, nt) {}
+  ~CoreRig() { platform::closeHandle(state.frame.driverHandle); }
   SimStore store;
   CountingDrivers drivers;
   CountingPorts ports;
