@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/driver.h"
 #include "platform/file.h"
@@ -32,6 +33,8 @@ struct PciConfigCache {
   int32_t boardIndex = 0;
 };
 
+struct TextState;  // text drawing's font and rasteriser (lib/draw/text_state.h)
+
 inline constexpr size_t kLineBufferSize = 2560;
 
 struct LibraryState {
@@ -46,6 +49,8 @@ struct LibraryState {
   std::array<uint8_t, kLineBufferSize> lineBuffer{};
   // The font record of text drawing, in the 60-byte layout of the font record.
   std::array<uint8_t, 60> fontRecord{};
+  // Text drawing's rasteriser and the font made from the record last drawn with; made on first use.
+  std::shared_ptr<TextState> text;
   // The last kernel record of the filter.
   std::array<int16_t, 12> filterKernel{};
 
