@@ -33,6 +33,11 @@ uint8_t BoardBinding::readRegister(uint16_t n) const {
   return static_cast<uint8_t>(reply);
 }
 
+void BoardBinding::writeRegister(uint16_t n, uint8_t value) const {
+  uintptr_t reply = 0;
+  request(board::kOutPort8, 12, {static_cast<uint16_t>(ioBase_ + n), value}, reply);
+}
+
 uint16_t BoardBinding::inPort16(uint16_t port) const {
   uintptr_t reply = 0;
   if (!request(board::kInPort16, 12, {port}, reply)) return 0xFFFF;

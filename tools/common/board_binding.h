@@ -28,6 +28,8 @@ class BoardBinding {
 
   // Register `n` (0-3) read with InPort8; 255 when the request fails.
   uint8_t readRegister(uint16_t n) const;
+  // Writes register `n` (0-3) with OutPort8; the reply is not examined.
+  void writeRegister(uint16_t n, uint8_t value) const;
   // Lines of the frame: 256 when the memory format is SeparateEven or SeparateOdd, else 512.
   int lineCount() const;
 

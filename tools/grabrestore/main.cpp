@@ -1,0 +1,116 @@
+// grabrestore: loads an image file into the frame memory of one board, a BMP into a rectangle when
+// the name ends in ".bmp", else a raw image of the whole frame; optionally clears the page first.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "lib/tessel.h"
+#include "platform/board_facts.h"
+#include "tools/common/board_binding.h"
+#include "tools/common/frame_rectangle.h"
+#include "tools/common/image_path.h"
+#include "tools/common/option_reader.h"
+#include "tools/common/print.h"
+#include "tools/grabrestore/texts.h"
+
+using namespace tessel;
+using namespace tessel::tools;
+using namespace tessel::tools::grabrestore;
+
+namespace {
+
+// /s sets the board's precision: 0 = 8 bits, 1 = 10 bits; any other value is a wrong option.
+constexpr OptionSpec kOptions[] = {{'x', OptionKind::Number},      {'y', OptionKind::Number},
+                                   {'w', OptionKind::Number},      {'h', OptionKind::Number},
+                                   {'i', OptionKind::Flag},        {'n', OptionKind::Number},
+                                   {'s', OptionKind::Number, 0, 1}};
+constexpr size_t kPathBufferSize = 200;
+
+int finish(int status) {
+  flushOutput();
+  return status;
+}
+
+void setPrecision(const BoardBinding& binding, bool tenBit) {
+  uint8_t reg1 = binding.readRegister(board::kRegister1);
+  reg1 = tenBit ? (reg1 | board::kTenBitPrecision) : (reg1 & ~board::kTenBitPrecision);
+  binding.writeRegister(board::kRegister1, reg1);
+}
+
+// Zeroes the current access page: 512 KB in 8-bit precision, the 1 MB stretch p x 1 MB into the
+// window in 10-bit precision. Nothing beyond the 2 MB window is written: in 10-bit precision on
+// pages 2 and 3 that stretch starts at or past the window's end.
+void clearPage(const BoardBinding& binding) {
+  uint32_t multiplier = (binding.readRegister(board::kRegister1) & board::kTenBitPrecision) ? 2 : 1;
+  if (binding.window() == 0) return;
+  uint32_t page = binding.readRegister(board::kRegister1) & board::kAccessPageMask;
+  uint32_t start = page * board::kPageSize * multiplier;
+  uint32_t end = std::min(start + multiplier * board::kPageSize, board::kWindowSize);
+  if (start < end) std::memset(reinterpret_cast<uint8_t*>(binding.window()) + start, 0, end - start);
+}
+
+void loadImage(const Tool& tool, const std::string& path, const FrameRectangle& r) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    printMessage(tool, kFileCaption, kOpenFailed);
+    return;
+  }
+  std::fclose(file);
+  int32_t loaded =
+      namesBmp(path) ? cloaddibm(path.c_str(), r.x, r.y, r.width, r.height) : ::grabrestore(path.c_str());
+  if (loaded != 0) return;
+  if (cgeterr() == TESSEL_ERR_OUTSIDE_FRAME) {
+    printMessage(tool, 0, kBadValue);
+  } else {
+    printMessage(tool, kFileCaption, kLoadFailed);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Tool tool(kDescription);
+  if (argc <= 1) {
+    printUsage(tool);
+    return finish(1);
+  }
+  CommandLine commandLine;
+  switch (
+      readCommandLine({argv + 1, static_cast<size_t>(argc - 1)}, kOptions, kPathBufferSize, commandLine)) {
+    case ReadOutcome::Ok:
+      break;
+    case ReadOutcome::Usage:
+      printUsage(tool);
+      return finish(1);
+    case ReadOutcome::WrongOption:
+      printMessage(tool, 0, kWrongOption);
+      return finish(1);
+    case ReadOutcome::PathTooLong:
+      // A shortened path would load another file than the one named.
+      printMessage(tool, 0, kBadValue);
+      return finish(1);
+  }
+
+  BoardBinding binding(tool);
+  if (binding.openBoard(commandLine.value('n', 0)) == 0) {
+    printBindingFailed(tool);
+    return finish(1);
+  }
+  if (commandLine.has('s')) setPrecision(binding, commandLine.value('s', 0) == 1);
+  int32_t lines = binding.lineCount();
+  if (!commandLine.file) {
+    printUsage(tool);
+    binding.closeBoard();
+    return finish(1);
+  }
+  FrameRectangle rectangle = rectangleFromOptions(commandLine, lines);
+  if (!reachesFrame(rectangle, lines)) {
+    printMessage(tool, 0, kBadValue);
+    binding.closeBoard();
+    return finish(1);
+  }
+  if (commandLine.has('i')) clearPage(binding);
+  loadImage(tool, *commandLine.file, rectangle);
+  binding.closeBoard();
+  return finish(0);
+}
