@@ -1,0 +1,81 @@
+// Binarisation: the plain rule, the choice of path, and the export's page arithmetic.
+#include "lib/draw/binarize.h"
+
+#include "lib/core/frame_memory.h"
+#include "lib/draw/binarize_simd.h"
+#include "lib/draw/cpu_features.h"
+#include "platform/board_facts.h"
+
+namespace tessel {
+namespace {
+
+void binarizeReference(const uint8_t* source, uint8_t* destination, int32_t step,
+                       const std::array<uint8_t, 8>& lanes) {
+  for (int32_t y = 0; y < kBinarizeLines; ++y) {
+    const uint8_t* pixels = source + y * board::kLinePitch;
+    for (int32_t group = 0; group < kBinarizeWidth / 8; ++group) {
+      uint8_t bits = 0;
+      for (int k = 0; k < 8; ++k) {
+        const bool above = pixels[8 * group + k] > lanes[k];
+        if (step != kPackedOutput) destination[8 * group + k] = above ? 0xFF : 0x00;
+        bits |= static_cast<uint8_t>(above) << k;
+      }
+      if (step == kPackedOutput) destination[group] = bits;
+    }
+    destination += step == kPackedOutput ? kBinarizeWidth / 8 : kBinarizeWidth + intptr_t{step};
+  }
+}
+
+}  // namespace
+
+std::array<uint8_t, 8> laneThresholds(int32_t threshold) {
+  uint64_t spread = static_cast<uint32_t>(threshold);
+  spread |= spread << 8;
+  spread |= spread << 16;
+  spread |= spread << 32;
+  std::array<uint8_t, 8> lanes;
+  for (int k = 0; k < 8; ++k) lanes[k] = static_cast<uint8_t>(spread >> (8 * k));
+  return lanes;
+}
+
+bool binarizePathAvailable(BinarizePath path) {
+  switch (path) {
+    case BinarizePath::Reference:
+      return true;
+    case BinarizePath::Sse2:
+      return cpuHasSse2();
+    case BinarizePath::Avx2:
+      return cpuHasAvx2();
+  }
+  return false;
+}
+
+BinarizePath fastestBinarizePath() {
+  static const BinarizePath fastest = binarizePathAvailable(BinarizePath::Avx2)   ? BinarizePath::Avx2
+                                      : binarizePathAvailable(BinarizePath::Sse2) ? BinarizePath::Sse2
+                                                                                  : BinarizePath::Reference;
+  return fastest;
+}
+
+void binarizeLines(const uint8_t* source, uint8_t* destination, int32_t step, int32_t threshold,
+                   BinarizePath path) {
+  const std::array<uint8_t, 8> lanes = laneThresholds(threshold);
+#if defined(__x86_64__)
+  if (path == BinarizePath::Avx2 && cpuHasAvx2())
+    return binarize::linesAvx2(source, destination, step, lanes.data());
+  if (path == BinarizePath::Sse2 && cpuHasSse2())
+    return binarize::linesSse2(source, destination, step, lanes.data());
+#endif
+  binarizeReference(source, destination, step, lanes);
+}
+
+int32_t binarizePage(LibraryState& s, int32_t threshold, int32_t page, uint8_t* destination, int32_t step) {
+  const int64_t offset = int64_t{page} * board::kPageSize;
+  if (frameBound(s)) {
+    const auto* source = reinterpret_cast<const uint8_t*>(s.frame.memoryBase + static_cast<intptr_t>(offset));
+    binarizeLines(source, destination, step, threshold, fastestBinarizePath());
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(offset));
+}
+
+}  // namespace tessel

@@ -1,0 +1,39 @@
+// Binarisation of a page of frame memory against a threshold (binConvrt).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "lib/core/library_state.h"
+
+namespace tessel {
+
+inline constexpr int32_t kBinarizeLines = 500;
+inline constexpr int32_t kBinarizeWidth = 640;
+inline constexpr int32_t kPackedOutput = -1;  // step that selects one bit per pixel
+
+// The threshold of each of the eight pixels of a group, from the 32-bit argument: the argument's
+// byte spread over eight lanes by shifting and OR-ing, so that a threshold within 0..255 reaches
+// every lane, and lane k of any other gets the OR of the argument's bytes 0..min(k, 3).
+std::array<uint8_t, 8> laneThresholds(int32_t threshold);
+
+// Ways of computing the same output; Reference is the plain rule.
+enum class BinarizePath : uint8_t { Reference, Sse2, Avx2 };
+bool binarizePathAvailable(BinarizePath path);
+BinarizePath fastestBinarizePath();
+
+// Binarises 500 lines of 640 pixels, lines 1024 bytes apart from `source`: a pixel above its
+// lane's threshold (unsigned) gives 0xFF or bit 1, else 0x00 or bit 0.
+//  - step == kPackedOutput: 80 bytes a line, lines back to back, the leftmost pixel of each group
+//    of eight in bit 0;
+//  - any other step: 640 bytes a line, then `step` bytes of the destination are skipped.
+void binarizeLines(const uint8_t* source, uint8_t* destination, int32_t step, int32_t threshold,
+                   BinarizePath path);
+
+// binConvrt: binarises page `page` (0x80000 bytes each, counted from the memory base) into the
+// caller's buffer and returns page x 0x80000. The page is not checked: the caller keeps the 500
+// lines it reads inside the window (pages 0..3 from the window's start) and provides room for
+// the output. Writes nothing when no frame memory is bound.
+int32_t binarizePage(LibraryState& s, int32_t threshold, int32_t page, uint8_t* destination, int32_t step);
+
+}  // namespace tessel

@@ -1,0 +1,81 @@
+// Binarisation with SSE2 (16 pixels a step) and AVX2 (32 pixels a step). Bytes are compared as
+// unsigned by flipping their top bit on both sides and comparing signed. The lane thresholds
+// repeat every eight pixels, so a register holds them two or four times over. The mask of a
+// compare, gathered with movemask, has the leftmost pixel in bit 0: the packed layout itself.
+//
+// The AVX2 functions alone are compiled for AVX2 (target attribute), so nothing shared with other
+// files is emitted with AVX2 instructions.
+#include "lib/draw/binarize_simd.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "lib/draw/binarize.h"
+#include "platform/board_facts.h"
+
+#define TESSEL_AVX2 __attribute__((target("avx2")))
+
+namespace tessel::binarize {
+namespace {
+
+constexpr int32_t kPackedLine = kBinarizeWidth / 8;
+
+uint64_t lanesWord(const uint8_t lanes[8]) {
+  uint64_t word;
+  std::memcpy(&word, lanes, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+void linesSse2(const uint8_t* source, uint8_t* destination, int32_t step, const uint8_t lanes[8]) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi64x(static_cast<int64_t>(lanesWord(lanes))), bias);
+  const bool packed = step == kPackedOutput;
+  for (int32_t y = 0; y < kBinarizeLines; ++y) {
+    const uint8_t* pixels = source + y * board::kLinePitch;
+    for (int32_t x = 0; x < kBinarizeWidth; x += 16) {
+      const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x)), bias);
+      const __m128i above = _mm_cmpgt_epi8(p, limit);
+      if (packed) {
+        const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(above));
+        std::memcpy(destination + x / 8, &bits, sizeof bits);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), above);
+      }
+    }
+    destination += packed ? kPackedLine : kBinarizeWidth + intptr_t{step};
+  }
+}
+
+TESSEL_AVX2 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t step,
+                           const uint8_t lanes[8]) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i limit = _mm256_xor_si256(_mm256_set1_epi64x(static_cast<int64_t>(lanesWord(lanes))), bias);
+  const bool packed = step == kPackedOutput;
+  for (int32_t y = 0; y < kBinarizeLines; ++y) {
+    const uint8_t* pixels = source + y * board::kLinePitch;
+    if (packed) {
+      for (int32_t x = 0; x < kBinarizeWidth; x += 32) {
+        const __m256i p =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)), bias);
+        const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(p, limit)));
+        std::memcpy(destination + x / 8, &bits, sizeof bits);
+      }
+      destination += kPackedLine;
+    } else {
+      for (int32_t x = 0; x < kBinarizeWidth; x += 32) {
+        const __m256i p =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x), _mm256_cmpgt_epi8(p, limit));
+      }
+      destination += kBinarizeWidth + intptr_t{step};
+    }
+  }
+}
+
+}  // namespace tessel::binarize
+
+#endif

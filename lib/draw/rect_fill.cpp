@@ -1,0 +1,66 @@
+// Rectangle fill. The combine rule is chosen once per call; each line is a plain byte loop.
+#include "lib/draw/rect_fill.h"
+
+#include "lib/core/frame_layout.h"
+#include "lib/core/frame_memory.h"
+#include "lib/core/lib_error.h"
+#include "lib/core/port_access.h"
+#include "platform/board_facts.h"
+
+namespace tessel {
+namespace {
+
+enum FillMode : uint8_t { Xor = 0, Or = 1, Set = 2, SetToo = 3 };
+
+// Applies `rule` to `width` bytes of each of `height` frame lines from (x, y). The line's place
+// comes from the memory format: in the separate-frame format the lines alternate between the two
+// field areas (even line in area 0, the odd line below it in area 1 at the same memory line).
+template <typename Rule>
+void paintLines(uint8_t* base, MemoryFormat format, int32_t x, int32_t y, int32_t width, int32_t height,
+                Rule rule) {
+  for (int32_t line = 0; line < height; ++line) {
+    uint8_t* pixels = base + pixelOffset(format, false, x, y + line);
+    for (int32_t i = 0; i < width; ++i) pixels[i] = rule(pixels[i]);
+  }
+}
+
+}  // namespace
+
+int32_t fillRect(LibraryState& s, int32_t x, int32_t y, int32_t width, int32_t height, int32_t intensity,
+                 int32_t mode) {
+  // A mode without a rule writes nothing and is no failure of the board or the rectangle, so the
+  // last error stays what it was (text drawing treats an unknown type the same way).
+  const auto rule = static_cast<uint8_t>(mode);
+  if (rule > SetToo) return 0;
+
+  const MemoryFormat format = memoryFormatOf(readRegister(s, board::kRegister0));
+  if (readRegister(s, board::kRegister1) & board::kTenBitPrecision) {
+    s.fail(ErrTenBitMode);
+    return 0;
+  }
+  // Clip with the format read above rather than reading register 0 again: the clip and the
+  // addressing then agree even if another program changes the format meanwhile, so no line can
+  // land beyond the page.
+  if (!clipRect(format, x, y, width, height)) {
+    s.fail(ErrOutsideFrame);
+    return 0;
+  }
+  if (!frameBound(s)) return 0;
+
+  uint8_t* base = frameAt(s, 0);
+  const auto value = static_cast<uint8_t>(intensity);
+  switch (rule) {
+    case Xor:
+      paintLines(base, format, x, y, width, height, [value](uint8_t b) { return uint8_t(b ^ value); });
+      break;
+    case Or:
+      paintLines(base, format, x, y, width, height, [value](uint8_t b) { return uint8_t(b | value); });
+      break;
+    default:
+      paintLines(base, format, x, y, width, height, [value](uint8_t) { return value; });
+      break;
+  }
+  return 1;
+}
+
+}  // namespace tessel
