@@ -2,6 +2,8 @@
 // failures, register normalisation and the user's code page.
 #include <iconv.h>
 
+#include <cstdio>
+
 #include "tests/tools/program_fixture.h"
 
 namespace tessel::test {
@@ -201,6 +203,22 @@ TEST_F(ToolPrograms, PrintsInTheUsersCodePage) {
   EXPECT_EQ(run("grabpaint", {}, "", sjis).output, toCp932(expected::kUnplugged));
   // LC_ALL wins over LANG; the C locale prints UTF-8.
   EXPECT_EQ(run("grabstore", {"/q"}, "", {{"LANG", "ja_JP.SJIS"}, {"LC_ALL", "C"}}).output, kStoreWrong);
+}
+
+// The tools start like a bare C program: the library and the runtimes, never a window system.
+TEST(ToolLinkage, NoWindowSystemLoaded) {
+  for (const char* tool : {"grabstore", "grabrestore", "grabpaint"}) {
+    std::string command = "ldd '" + programPath(tool) + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string libraries;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) libraries += buffer;
+    pclose(pipe);
+    EXPECT_NE(libraries.find("libtessel.so"), std::string::npos) << libraries;
+    for (const char* heavy : {"libQt", "libX11", "libxcb", "libfreetype", "libfontconfig"})
+      EXPECT_EQ(libraries.find(heavy), std::string::npos) << tool << " loads " << heavy;
+  }
 }
 
 }  // namespace
