@@ -139,6 +139,13 @@ TEST_F(Grabstore, OverwriteQuestionOnTerminal) {
   EXPECT_EQ(no.result.status, 0);
   EXPECT_EQ(readFile("t.bmp"), "old");
   EXPECT_TRUE(no.echoRestored);
+
+  // Interrupted while waiting: the terminal gets its echo back, the file stays.
+  TerminalSession interrupted =
+      runOnTerminal("grabstore", {{"t.bmp"}, "", {{"LC_ALL", "C.UTF-8"}}, work_}, answerWith("\x03"));
+  EXPECT_EQ(interrupted.result.status, -1);
+  EXPECT_EQ(readFile("t.bmp"), "old");
+  EXPECT_TRUE(interrupted.echoRestored);
 }
 
 }  // namespace
