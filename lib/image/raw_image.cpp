@@ -1,0 +1,132 @@
+// Raw frame images. Every line passes the line buffer's semantics: a line read short is stored
+// whole, its tail taken from what the buffer held, and the buffer ends holding the last line
+// transferred. The I/O itself is batched: one gathered write for a frame, and reads of many
+// lines at a time.
+#include "lib/image/raw_image.h"
+
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "lib/core/frame_memory.h"
+#include "lib/core/lib_error.h"
+#include "lib/core/port_access.h"
+#include "platform/board_facts.h"
+
+namespace tessel {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+uint8_t* lineAt(const LibraryState& s, uint32_t offset) { return frameAt(s, 0) + offset; }
+
+// The buffer keeps the last line that passed through it, as a line-by-line transfer leaves it.
+void keepInLineBuffer(LibraryState& s, const uint8_t* line, size_t length) {
+  std::memcpy(s.lineBuffer.data(), line, length);
+}
+
+}  // namespace
+
+RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom) {
+  RawLayout layout;
+  const bool mix = (register0 & board::kMemoryFormatMask) == 0;
+  uint32_t second = mix ? board::kLinePitch : board::kFieldArea1;
+  uint32_t step = mix ? 2 * board::kLinePitch : board::kLinePitch;
+  const bool takeFirst = mix || (register0 & 2) != 0;
+  const bool takeSecond = mix || (register0 & 4) != 0;
+  layout.lineLength = board::kVisiblePixels;
+  if (register1 & board::kTenBitPrecision) {
+    second *= 2;
+    step *= 2;
+    layout.lineLength *= 2;
+  }
+  bool inside = true;
+  auto add = [&](uint32_t offset) {
+    inside = inside && offset + uint64_t{layout.lineLength} <= windowRoom;
+    if (inside) ++layout.reachable;
+    layout.offsets[layout.lineCount++] = offset;
+  };
+  for (uint32_t i = 0, p = 0; i < 256; ++i, p += step) {
+    if (takeFirst) add(p);
+    if (takeSecond) add(p + second);
+  }
+  return layout;
+}
+
+uint64_t windowRoomAfterBase(const LibraryState& s, uint8_t register1) {
+  if (!frameBound(s)) return 0;
+  const uint32_t page = register1 & board::kAccessPageMask;
+  return board::kWindowSize - uint64_t{page} * board::kPageSize;
+}
+
+int32_t storeRawImage(LibraryState& s, const char* path) {
+  auto file = s.env.files->create(path);
+  if (!file) {
+    s.fail(ErrFileOpen);
+    return 0;
+  }
+  const uint8_t r0 = readRegister(s, 0);
+  const uint8_t r1 = readRegister(s, 1);
+  const RawLayout layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
+  const size_t length = layout.lineLength;
+
+  std::array<iovec, 512> parts;
+  for (uint32_t i = 0; i < layout.reachable; ++i) parts[i] = {lineAt(s, layout.offsets[i]), length};
+  size_t done = 0;
+  const bool ok = file->writeGather(parts.data(), static_cast<int>(layout.reachable), done);
+  const size_t wanted = layout.reachable * length;
+  if (layout.reachable > 0) {
+    // The line being written when the transfer ended.
+    const uint32_t last = std::min<uint32_t>(static_cast<uint32_t>(done / length), layout.reachable - 1);
+    keepInLineBuffer(s, lineAt(s, layout.offsets[last]), length);
+  }
+  // Lines past the end of the window cannot be read: the file stays short of a frame.
+  if (!ok || done < wanted || layout.reachable < layout.lineCount) {
+    s.fail(ErrFileWrite);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t restoreRawImage(LibraryState& s, const char* path) {
+  auto file = s.env.files->openRead(path);
+  if (!file) {
+    s.fail(ErrFileOpen);
+    return 0;
+  }
+  const uint8_t r0 = readRegister(s, 0);
+  const uint8_t r1 = readRegister(s, 1);
+  const RawLayout layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
+  const size_t length = layout.lineLength;
+  const uint32_t linesPerRead = static_cast<uint32_t>(kReadChunk / length);
+
+  uint8_t chunk[kReadChunk];
+  for (uint32_t line = 0; line < layout.reachable;) {
+    const uint32_t lines = std::min(linesPerRead, layout.reachable - line);
+    size_t got = 0;
+    const bool ok = file->read(chunk, lines * length, got);
+    const uint32_t whole = static_cast<uint32_t>(got / length);
+    for (uint32_t k = 0; k < whole; ++k)
+      std::memcpy(lineAt(s, layout.offsets[line + k]), chunk + k * length, length);
+    if (got < lines * length) {
+      // The short line: what was read over the buffer's old bytes (the line before it, if any),
+      // stored whole.
+      if (whole > 0) keepInLineBuffer(s, chunk + (whole - 1) * length, length);
+      std::memcpy(s.lineBuffer.data(), chunk + whole * length, got - whole * length);
+      std::memcpy(lineAt(s, layout.offsets[line + whole]), s.lineBuffer.data(), length);
+      s.fail(ok && platform::lastError() == platform::kErrorHandleEof ? ErrEndOfFile : ErrFileRead);
+      return 0;
+    }
+    keepInLineBuffer(s, chunk + (lines - 1) * length, length);
+    line += lines;
+  }
+  // Lines past the end of the window cannot be stored.
+  if (layout.reachable < layout.lineCount) {
+    s.fail(ErrFileRead);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace tessel

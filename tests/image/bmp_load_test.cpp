@@ -1,0 +1,281 @@
+// Loading BMP files into rectangles: placement and clipping, every bit count and palette, and
+// the failures, including hostile files. Each case checks the whole window: the covered part of
+// the rectangle holds the image's grey values and every other byte is as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lib/core/lib_error.h"
+#include "lib/image/bmp_transfer.h"
+#include "platform/board_facts.h"
+#include "tests/image/bmp_builder.h"
+#include "tests/image/image_rig.h"
+
+namespace tessel::test {
+namespace {
+
+using Grey = std::function<uint8_t(int32_t, int32_t)>;
+
+struct Rect {
+  int32_t x, y, w, h;
+};
+
+// The window after loading an image of W x H at `r`, whose rows from `firstRow` down are loaded.
+std::vector<uint8_t> expectedWindow(const std::vector<uint8_t>& before, MemoryFormat format, Rect r,
+                                    int32_t W, int32_t H, const Grey& grey, int32_t firstRow = 0) {
+  std::vector<uint8_t> expected = before;
+  int32_t cx = r.x, cy = r.y, cw = r.w, ch = r.h;
+  if (!clipRect(format, cx, cy, cw, ch)) return expected;
+  for (int32_t Y = cy; Y < cy + ch; ++Y) {
+    for (int32_t X = cx; X < cx + cw; ++X) {
+      const int64_t c = int64_t{X} - r.x, row = int64_t{Y} - r.y;
+      if (c < W && row < H && row >= firstRow) expected[pixelOffset(format, false, X, Y)] = grey(c, row);
+    }
+  }
+  return expected;
+}
+
+struct Loaded {
+  int32_t result;
+  int32_t error;
+  std::vector<uint8_t> before;
+};
+
+Loaded load(ImageRig& rig, const std::vector<uint8_t>& file, Rect r) {
+  rig.fillWindow(11);
+  Loaded out{0, 0, std::vector<uint8_t>(rig.window(), rig.window() + board::kWindowSize)};
+  const std::string path = rig.path("in.bmp");
+  writeFileBytes(path, file);
+  out.result = loadBmp(rig.state(), path.c_str(), r.x, r.y, r.w, r.h);
+  out.error = rig.state().lastError;
+  return out;
+}
+
+bool windowIs(ImageRig& rig, const std::vector<uint8_t>& expected) {
+  return std::memcmp(rig.window(), expected.data(), expected.size()) == 0;
+}
+
+uint8_t ramp(int32_t c, int32_t r) { return static_cast<uint8_t>(c * 3 + r * 7); }
+
+TEST(BmpLoad, PlacesAndClipsTheImage) {
+  struct Case {
+    const char* what;
+    MemoryFormat format;
+    int32_t W, H;
+    uint16_t bits;
+    Rect r;
+  } cases[] = {
+      {"top-left outside", MemoryFormat::Mix, 100, 100, 8, {-10, -10, 640, 512}},
+      {"right and bottom edges", MemoryFormat::Mix, 300, 300, 8, {500, 400, 300, 300}},
+      {"image narrower than the frame part", MemoryFormat::Mix, 100, 100, 8, {600, 0, 200, 200}},
+      {"above the frame", MemoryFormat::Mix, 100, 100, 8, {0, -10, 100, 50}},
+      {"rectangle smaller than the image", MemoryFormat::Mix, 100, 100, 8, {10, 10, 20, 5}},
+      {"both fields", MemoryFormat::SeparateFrame, 37, 21, 8, {5, 3, 30, 30}},
+      {"odd field", MemoryFormat::SeparateOdd, 50, 300, 8, {20, -30, 100, 400}},
+      {"24-bit rows longer than the line buffer", MemoryFormat::Mix, 1000, 3, 24, {-500, 100, 640, 10}},
+      {"24-bit rows of 90000 bytes", MemoryFormat::Mix, 30000, 2, 24, {-29700, 7, 30000, 10}},
+      {"1-bit rows from the middle", MemoryFormat::Mix, 9000, 4, 1, {-8501, 0, 9000, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageRig rig;
+    rig.setFormat(c.format);
+    BmpSpec spec{c.W, c.H, c.bits};
+    Grey grey;
+    if (c.bits == 8) {
+      spec.palette = paletteWithGreens([] {
+        std::vector<uint8_t> g(256);
+        for (int i = 0; i < 256; ++i) g[i] = static_cast<uint8_t>(i);
+        return g;
+      }());
+      spec.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)}; };
+      grey = ramp;
+    } else if (c.bits == 24) {
+      spec.pixel = [](int32_t col, int32_t row) {
+        return 0x110000u * (col & 7) | uint32_t{ramp(col, row)} << 8 | 0x42;
+      };
+      grey = ramp;
+    } else {
+      spec.palette = paletteWithGreens({30, 200});
+      spec.pixel = [](int32_t col, int32_t row) { return static_cast<uint32_t>((col / 3 + row) & 1); };
+      grey = [](int32_t col, int32_t row) { return static_cast<uint8_t>((col / 3 + row) & 1 ? 200 : 30); };
+    }
+    const Loaded l = load(rig, makeBmp(spec), c.r);
+    EXPECT_EQ(l.result, 1);
+    EXPECT_TRUE(windowIs(rig, expectedWindow(l.before, c.format, c.r, c.W, c.H, grey)));
+  }
+}
+
+// Every bit count turns into the green byte of its colour: from the file's palette, from the
+// default table when the file has none, from the pixel itself at 24 bits, and 0 at 16 and 32 bits
+// or for an index beyond the table.
+TEST(BmpLoad, EveryBitCountGivesGreen) {
+  const std::vector<uint8_t> standard = {0x00, 0x00, 0x80, 0x80, 0x00, 0x00, 0x80, 0x80,
+                                         0xC0, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF};
+  auto greens = [](int n, int mul, int add) {
+    std::vector<uint8_t> g(n);
+    for (int i = 0; i < n; ++i) g[i] = static_cast<uint8_t>(i * mul + add);
+    return g;
+  };
+  struct Case {
+    const char* what;
+    uint16_t bits;
+    bool filePalette;
+    std::vector<uint8_t> greens;  // of the file's palette, or of the default table
+    std::optional<uint32_t> coloursUsed;
+  } cases[] = {
+      {"1-bit palette", 1, true, {20, 50}, {}},
+      {"1-bit default", 1, false, {0, 255}, {}},
+      {"2-bit palette", 2, true, {9, 99, 199, 249}, {}},
+      {"2-bit default is zeros", 2, false, {0, 0, 0, 0}, {}},
+      {"3-bit fields across bytes", 3, true, greens(8, 31, 1), {}},
+      {"4-bit palette", 4, true, greens(16, 16, 5), {}},
+      {"4-bit default", 4, false, standard, {}},
+      {"8-bit palette", 8, true, greens(256, -1, 255), {}},
+      {"8-bit default", 8, false, greens(256, 1, 0), {}},
+      {"8-bit indices beyond two entries", 8, true, greens(2, 100, 77), {}},
+      {"8-bit palette with no entries counted", 8, true, {}, 0u},
+      {"24-bit", 24, false, {}, {}},
+      {"16-bit", 16, false, {}, {}},
+      {"32-bit", 32, false, {}, {}},
+  };
+  const int32_t W = 13, H = 7;
+  const Rect r{3, 2, 640, 512};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageRig rig;
+    BmpSpec spec{W, H, c.bits};
+    const uint32_t values = c.bits <= 8 ? 1u << c.bits : 0;
+    spec.pixel = [&](int32_t col, int32_t row) {
+      const uint32_t v = static_cast<uint32_t>(col * 5 + row * 3);
+      return c.bits <= 8 ? v % values : (v * 0x10101u) ^ 0xA5F0C3u;
+    };
+    if (c.filePalette) {
+      spec.palette = paletteWithGreens(c.greens);
+      if (c.coloursUsed) spec.coloursUsed = c.coloursUsed;
+      if (spec.palette.empty()) spec.dataOffset = 54 + 1024;  // a palette area that counts no entry
+    } else {
+      spec.dataOffset = 54;
+    }
+    const Grey grey = [&](int32_t col, int32_t row) -> uint8_t {
+      const uint32_t v = spec.pixel(col, row);
+      if (c.bits == 24) return static_cast<uint8_t>(v >> 8);
+      if (c.bits > 8) return 0;
+      return v < c.greens.size() ? c.greens[v] : 0;
+    };
+    const Loaded l = load(rig, makeBmp(spec), r);
+    EXPECT_EQ(l.result, 1);
+    EXPECT_TRUE(windowIs(rig, expectedWindow(l.before, MemoryFormat::Mix, r, W, H, grey)));
+  }
+}
+
+// Failures set their code and write nothing; files with hostile fields fail or load nothing
+// instead of reaching outside the rectangle or the buffers.
+TEST(BmpLoad, FailuresAndHostileFieldsWriteNothing) {
+  auto image = [](int32_t W, int32_t H, uint16_t bits = 8) {
+    BmpSpec spec{W, H, bits};
+    spec.pixel = [](int32_t c, int32_t r) { return static_cast<uint32_t>(c + r); };
+    return spec;
+  };
+  auto truncated = [](std::vector<uint8_t> f, size_t size) {
+    f.resize(size);
+    return f;
+  };
+  BmpSpec palette257 = image(4, 4);
+  palette257.palette = paletteWithGreens(std::vector<uint8_t>(16, 1));
+  palette257.coloursUsed = 257;
+  BmpSpec shortPalette = image(4, 4);
+  shortPalette.palette = paletteWithGreens(std::vector<uint8_t>(16, 1));
+  BmpSpec pastTheEnd = image(8, 8);
+  pastTheEnd.dataOffset = 54;
+  std::vector<uint8_t> offsetPastEnd = makeBmp(pastTheEnd);
+  offsetPastEnd[10] = 0xA0, offsetPastEnd[11] = 0x86, offsetPastEnd[12] = 0x01;  // 100000
+  offsetPastEnd.resize(2000);
+  // Sizes no consistent file has, set over a small image.
+  auto withSize = [](std::vector<uint8_t> f, uint32_t W, uint32_t H) {
+    for (int i = 0; i < 4; ++i)
+      f[18 + i] = static_cast<uint8_t>(W >> (8 * i)), f[22 + i] = static_cast<uint8_t>(H >> (8 * i));
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    Rect r;
+    uint8_t register1;
+    int32_t result, code;
+  } cases[] = {
+      {"header only", truncated(makeBmp(image(8, 8)), 14), {0, 0, 8, 8}, 0, 0, ErrFileRead},
+      {"info header cut short", truncated(makeBmp(image(8, 8)), 40), {0, 0, 8, 8}, 0, 0, ErrFileRead},
+      {"257 palette entries", makeBmp(palette257), {0, 0, 8, 8}, 0, 0, ErrPaletteTooLarge},
+      {"palette cut short", truncated(makeBmp(shortPalette), 80), {0, 0, 8, 8}, 0, 0, ErrFileRead},
+      {"pixel data offset past the end", offsetPastEnd, {0, 0, 8, 8}, 0, 0, ErrFileRead},
+      {"image left of the rectangle", makeBmp(image(10, 10)), {-10, 0, 100, 100}, 0, 0, ErrOutsideFrame},
+      {"negative height ending above", makeBmp(image(4, -5)), {0, 5, 100, 100}, 0, 0, ErrOutsideFrame},
+      {"negative height", makeBmp(image(4, -5)), {0, 10, 100, 100}, 0, 1, 0},
+      {"no width", makeBmp(image(0, 5)), {20, 0, 100, 100}, 0, 1, 0},
+      {"no width at the left edge", makeBmp(image(0, 5)), {0, 0, 100, 100}, 0, 0, ErrOutsideFrame},
+      {"negative width", makeBmp(image(-5, 5)), {20, 0, 100, 100}, 0, 1, 0},
+      {"huge dimensions",
+       withSize(makeBmp(image(4, 4, 24)), 0x7FFFFFFF, 0x7FFFFFFF),
+       {0, 0, 640, 512},
+       0,
+       0,
+       ErrFileRead},
+      {"row length beyond 32 bits",
+       withSize(makeBmp(image(4, 2, 32)), 0x40000000, 2),
+       {0, 0, 640, 512},
+       0,
+       0,
+       ErrFileRead},
+      {"10-bit precision", makeBmp(image(8, 8)), {0, 0, 8, 8}, board::kTenBitPrecision, 0, ErrTenBitMode},
+      {"rectangle outside the frame", makeBmp(image(8, 8)), {0, 512, 8, 8}, 0, 0, ErrOutsideFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageRig rig;
+    rig.setRegister1(c.register1);
+    const Loaded l = load(rig, c.file, c.r);
+    EXPECT_EQ(l.result, c.result);
+    EXPECT_EQ(l.error, c.code);
+    EXPECT_TRUE(windowIs(rig, l.before));
+  }
+}
+
+TEST(BmpLoad, MissingFileFails) {
+  ImageRig rig;
+  EXPECT_EQ(loadBmp(rig.state(), rig.path("none.bmp").c_str(), 0, 0, 8, 8), 0);
+  EXPECT_EQ(rig.state().lastError, ErrFileOpen);
+}
+
+// Rows are loaded bottom-up: a file that ends early, or a device that fails, leaves the lower
+// part of the area loaded and the upper part as it was.
+TEST(BmpLoad, FileEndingInsideTheRowsLoadsTheLowerPart) {
+  struct Case {
+    const char* what;
+    int32_t W;
+    bool truncate;  // else the device fails at the same byte
+  } cases[] = {{"short file", 20, true}, {"device fails", 20, false}, {"long rows, short file", 30000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t H = 10, wholeRows = 4;
+    BmpSpec spec{c.W, H, 24};
+    spec.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)} << 8; };
+    std::vector<uint8_t> file = makeBmp(spec);
+    const size_t row = (static_cast<size_t>(c.W) * 24 + 31) / 32 * 4;
+    const size_t end = 54 + wholeRows * row + row / 2;
+    ImageRig rig;
+    if (c.truncate) {
+      file.resize(end);
+    } else {
+      rig.files().readBudget = static_cast<int64_t>(end);
+    }
+    const Rect r{0, 0, 640, 512};
+    const Loaded l = load(rig, file, r);
+    EXPECT_EQ(l.result, 0);
+    EXPECT_EQ(l.error, ErrFileRead);
+    EXPECT_TRUE(windowIs(rig, expectedWindow(l.before, MemoryFormat::Mix, r, c.W, H, ramp, H - wholeRows)));
+  }
+}
+
+}  // namespace
+}  // namespace tessel::test

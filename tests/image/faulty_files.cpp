@@ -1,0 +1,72 @@
+// Fault injection in front of the system's files.
+#include "tests/image/faulty_files.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tessel::test {
+namespace {
+
+// How much of a request the budget lets through.
+size_t allowance(int64_t& budget, size_t size) {
+  if (budget < 0) return size;
+  return std::min<size_t>(size, static_cast<size_t>(budget));
+}
+
+class FaultyFile final : public platform::File {
+ public:
+  FaultyFile(std::unique_ptr<platform::File> real, FaultyFiles& faults)
+      : real_(std::move(real)), faults_(faults) {}
+
+  bool read(void* buffer, size_t size, size_t& done) override {
+    const size_t allowed = allowance(faults_.readBudget, size);
+    const bool ok = real_->read(buffer, allowed, done);
+    if (faults_.readBudget >= 0) faults_.readBudget -= static_cast<int64_t>(done);
+    if (ok && allowed < size && done == allowed) {
+      platform::setLastError(EIO);
+      return false;
+    }
+    return ok;
+  }
+  bool write(const void* buffer, size_t size, size_t& done) override {
+    const size_t allowed = allowance(faults_.writeBudget, size);
+    const bool ok = real_->write(buffer, allowed, done);
+    if (faults_.writeBudget >= 0) faults_.writeBudget -= static_cast<int64_t>(done);
+    if (ok && allowed < size) {
+      platform::setLastError(ENOSPC);
+      return false;
+    }
+    return ok;
+  }
+  bool seek(int64_t position, int64_t& landed) override { return real_->seek(position, landed); }
+  bool skip(int64_t distance, int64_t& landed) override { return real_->skip(distance, landed); }
+
+ private:
+  std::unique_ptr<platform::File> real_;
+  FaultyFiles& faults_;
+};
+
+std::unique_ptr<platform::File> wrap(std::unique_ptr<platform::File> real, FaultyFiles& faults) {
+  if (!real) return nullptr;
+  return std::make_unique<FaultyFile>(std::move(real), faults);
+}
+
+}  // namespace
+
+std::unique_ptr<platform::File> FaultyFiles::create(const char* path) {
+  if (refuseCreate) {
+    platform::setLastError(EACCES);
+    return nullptr;
+  }
+  return wrap(platform::systemFiles().create(path), *this);
+}
+
+std::unique_ptr<platform::File> FaultyFiles::openRead(const char* path) {
+  if (refuseOpen) {
+    platform::setLastError(EACCES);
+    return nullptr;
+  }
+  return wrap(platform::systemFiles().openRead(path), *this);
+}
+
+}  // namespace tessel::test

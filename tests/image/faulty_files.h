@@ -1,0 +1,23 @@
+// A file system that forwards to the real one and injects faults: a disk that fills up after a
+// number of bytes, a device that fails after a number of bytes read, files that cannot be made
+// or opened.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file.h"
+
+namespace tessel::test {
+
+class FaultyFiles final : public platform::FileSystem {
+ public:
+  int64_t writeBudget = -1;  // bytes the disk still takes; -1: no limit
+  int64_t readBudget = -1;   // bytes still read before the device fails; -1: no limit
+  bool refuseCreate = false;
+  bool refuseOpen = false;
+
+  std::unique_ptr<platform::File> create(const char* path) override;
+  std::unique_ptr<platform::File> openRead(const char* path) override;
+};
+
+}  // namespace tessel::test
