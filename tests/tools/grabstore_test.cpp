@@ -51,7 +51,8 @@ TEST_F(Grabstore, RectangleDefaultsAndRange) {
       {{"/x100", "t.bmp"}, 0x00, "", 0, 540, 512},
       {{"/x-10", "/w20", "t.bmp"}, 0x00, "", 0, 10, 512},  // clipped by the library
       {{"/y256", "t.bmp"}, 0x00, "", 0, 640, 256},
-      {{"/y256", "t.bmp"}, 0x02, kBadValue, 1, 0, 0},  // SeparateEven has 256 lines
+      {{"/x600", "/w2147483647", "t.bmp"}, 0x00, "", 0, 40, 512},  // x + width beyond 32 bits
+      {{"/y256", "t.bmp"}, 0x02, kBadValue, 1, 0, 0},              // SeparateEven has 256 lines
       {{"/h0", "t.bmp"}, 0x00, kBadValue, 1, 0, 0},
       {{"/x640", "t.bmp"}, 0x00, kBadValue, 1, 0, 0},
       {{"/x-10", "/w10", "t.bmp"}, 0x00, kBadValue, 1, 0, 0},

@@ -8,7 +8,8 @@
 namespace tessel::tools {
 namespace {
 
-constexpr uintptr_t kNoBoard = 0xFFFFFFFF;
+// The first argument of the map request, the dword -1.
+constexpr uintptr_t kMapArgument = 0xFFFFFFFF;
 
 // The driver answers -1 for a missing board; its dword form and its pointer-wide form are the same.
 bool isMinusOne(uintptr_t reply) { return static_cast<uint32_t>(reply) == 0xFFFFFFFF; }
@@ -64,7 +65,7 @@ uintptr_t BoardBinding::openBoard(int32_t boardIndex) {
   // The board index goes to the driver as a 32-bit dword.
   auto index = static_cast<uint32_t>(boardIndex);
   uintptr_t window = 0;
-  if (!request(board::kMapFrameMemory, 16, {kNoBoard, board::kDeviceId, index}, window) ||
+  if (!request(board::kMapFrameMemory, 16, {kMapArgument, board::kDeviceId, index}, window) ||
       isMinusOne(window) || window == 0) {
     printMessage(tool_, m.systemCaption, m.pageFailed);
     closeBoard();

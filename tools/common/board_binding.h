@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/driver.h"
@@ -34,7 +35,8 @@ class BoardBinding {
   int lineCount() const;
 
  private:
-  // The reply of a request with the given dwords, or nothing when the driver refuses it.
+  // Sends a request with the given argument dwords; false when the driver refuses it. `reply`
+  // presets the reply slot and receives the driver's answer.
   bool request(uint32_t code, uint32_t inBytes, std::initializer_list<uintptr_t> args,
                uintptr_t& reply) const;
   uint16_t inPort16(uint16_t port) const;
