@@ -146,12 +146,16 @@ void FreetypeFont::draw(std::span<const char32_t> text, GreyBitmap& target) {
         if (y < 0 || y >= target.height) continue;
         const uint8_t* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
         uint8_t* line = target.pixels + y * target.stride;
+        const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
         for (unsigned column = 0; column < bitmap.width; ++column) {
-          int64_t x = left + column;
+          // Eight empty pixels of a bilevel row at once.
+          if (mono && (column & 7) == 0 && bits[column >> 3] == 0) {
+            column += 7;
+            continue;
+          }
+          const int64_t x = left + column;
           if (x < 0 || x >= target.width) continue;
-          bool ink = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                         ? (bits[column >> 3] & (0x80 >> (column & 7))) != 0
-                         : bits[column] >= 128;
+          const bool ink = mono ? (bits[column >> 3] & (0x80 >> (column & 7))) != 0 : bits[column] >= 128;
           if (ink) line[x] = 0;
         }
       }

@@ -1,0 +1,143 @@
+// strdsp of ten Japanese characters at a 100-pixel cell, beside FreeType alone rendering the same
+// glyphs, bilevel, into a bitmap. At 100 pixels the string is wider than the frame: strdsp renders
+// only what reaches the frame, so the references are both all ten glyphs and the visible ones.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/draw/bench_board.h"
+#include "lib/draw/text_draw.h"
+#include "lib/draw/text_state.h"
+#include "platform/fonts/font_matcher.h"
+#include "platform/fonts/freetype_rasterizer.h"
+
+namespace tessel::bench {
+namespace {
+
+const char* const kText = "日本語の文字を描画する";  // ten characters
+const std::u32string kCharacters = U"日本語の文字を描画する";
+constexpr int32_t kHeight = 100;
+
+platform::FontRecordBytes benchRecord() {
+  platform::FontRecordBytes record{};
+  platform::writeRecordInt(record, platform::font_record::kHeight, kHeight);
+  platform::writeRecordInt(record, platform::font_record::kWeight, 400);
+  record[platform::font_record::kCharSet] = 1;
+  const char face[] = "ＭＳ Ｐ明朝";
+  std::memcpy(record.data() + platform::font_record::kFaceName, face, sizeof face - 1);
+  return record;
+}
+
+LibraryState& textBoard() {
+  static LibraryState& state = []() -> LibraryState& {
+    LibraryState& s = boundState();
+    // Never destroyed: the process's library state keeps a font of it until the very end.
+    static platform::FontRasterizer* rasterizer =
+        platform::createFreetypeRasterizer(TESSEL_BENCH_FONTS_CONFIG).release();
+    if (!rasterizer) throw std::runtime_error("no font rasteriser");
+    TextState& text = textState(s);
+    text.rasterizer = rasterizer;
+    text.codePage = platform::CodePage::Utf8;
+    return s;
+  }();
+  return state;
+}
+
+// FreeType by itself on the face the kit chooses, sized to the same em.
+struct PlainFreetype {
+  PlainFreetype() {
+    auto matcher = platform::FontMatcher::create(TESSEL_BENCH_FONTS_CONFIG);
+    platform::FontRequest request;
+    request.faceName = "ＭＳ Ｐ明朝";
+    auto face = matcher ? matcher->match(request) : std::nullopt;
+    if (!face || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, face->file.c_str(), face->index, &ft) != 0)
+      throw std::runtime_error("no face");
+    // The same em as the kit's font: the cell of the OS/2 table made kHeight pixels high.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    const double emPixels = kHeight * double{ft->units_per_EM} / (os2->usWinAscent + os2->usWinDescent);
+    FT_Set_Char_Size(ft, 0, std::lround(emPixels * 64), 72, 72);
+    baseline = static_cast<int32_t>(std::lround(os2->usWinAscent * emPixels / ft->units_per_EM));
+  }
+  ~PlainFreetype() {
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+  }
+
+  // Renders the first `count` characters into an 8-bit bitmap of `width` x kHeight.
+  void render(size_t count, std::vector<uint8_t>& bitmap, int32_t width) {
+    std::memset(bitmap.data(), 255, bitmap.size());
+    int32_t pen = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (FT_Load_Char(ft, kCharacters[i], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) continue;
+      if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) != 0) continue;
+      const FT_Bitmap& b = ft->glyph->bitmap;
+      for (unsigned row = 0; row < b.rows; ++row) {
+        int32_t y = baseline - ft->glyph->bitmap_top + static_cast<int32_t>(row);
+        if (y < 0 || y >= kHeight) continue;
+        for (unsigned column = 0; column < b.width; ++column) {
+          int32_t x = pen + ft->glyph->bitmap_left + static_cast<int32_t>(column);
+          if (x >= 0 && x < width && (b.buffer[row * b.pitch + (column >> 3)] & (0x80 >> (column & 7))))
+            bitmap[static_cast<size_t>(y) * width + x] = 0;
+        }
+      }
+      pen += static_cast<int32_t>(ft->glyph->advance.x >> 6);
+    }
+  }
+
+  FT_Library library = nullptr;
+  FT_Face ft = nullptr;
+  int32_t baseline = 0;
+};
+
+PlainFreetype& plain() {
+  static PlainFreetype p;
+  return p;
+}
+
+void FreetypeAllTenGlyphs(benchmark::State& state) {
+  std::vector<uint8_t> bitmap(static_cast<size_t>(1000) * kHeight);
+  double ns = timeLoop(state, [&] { plain().render(10, bitmap, 1000); });
+  recordReference(state, "all", ns);
+}
+
+void FreetypeVisibleGlyphs(benchmark::State& state) {
+  // The characters whose pen position starts inside the frame's 640 columns.
+  size_t visible = 0;
+  for (int32_t pen = 0; visible < 10 && pen < 640; ++visible) {
+    FT_Load_Char(plain().ft, kCharacters[visible], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+    pen += static_cast<int32_t>(plain().ft->glyph->advance.x >> 6);
+  }
+  state.counters["glyphs"] = static_cast<double>(visible);
+  std::vector<uint8_t> bitmap(static_cast<size_t>(640) * kHeight);
+  double ns = timeLoop(state, [&] { plain().render(visible, bitmap, 640); });
+  recordReference(state, "visible", ns);
+}
+
+void Strdsp(benchmark::State& state) {
+  LibraryState& s = textBoard();
+  const platform::FontRecordBytes record = benchRecord();
+  double ns = timeLoop(state, [&] {
+    // As the text tool does: the record handed over before every string.
+    setTextFont(s, record.data());
+    drawString(s, 0, 100, 255, 2, kText);
+  });
+  // x_all and x_visible: this time over each reference's.
+  reportRatio(state, "all", ns);
+  reportRatio(state, "visible", ns);
+}
+
+BENCHMARK(FreetypeAllTenGlyphs)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreetypeVisibleGlyphs)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Strdsp)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tessel::bench
+
+BENCHMARK_MAIN();
