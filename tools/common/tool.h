@@ -22,7 +22,7 @@ struct BindingMessages {
   int systemCaption = 4;
   int noMemory = 5;
   int pageFailed = 6;
-  int driverUnreachable;
+  int driverUnreachable = 0;  // "%sが呼べません。", numbered differently in each tool
 };
 
 struct ToolDescription {
