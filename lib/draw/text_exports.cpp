@@ -9,7 +9,7 @@ using namespace tessel;
 
 extern "C" {
 
-int32_t setdspfont(const void* logfont60) { return setTextFont(libraryState(), logfont60); }
+int32_t setdspfont(const void* record) { return setTextFont(libraryState(), record); }
 
 int32_t strdsp(int32_t x, int32_t y, int32_t intensity, int32_t type, const char* text) {
   try {
