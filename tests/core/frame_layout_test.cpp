@@ -46,7 +46,7 @@ TEST(FrameLayout, ClipRect) {
     MF format;
     int32_t x, y, w, h;
     bool accepted;
-    int32_t cx, cy, cw, ch;
+    int32_t cx = 0, cy = 0, cw = 0, ch = 0;
   };
   const int32_t kMax = INT32_MAX, kMin = INT32_MIN;
   const Case cases[] = {
