@@ -17,7 +17,8 @@ inline constexpr int32_t kPackedOutput = -1;  // step that selects one bit per p
 // every lane, and lane k of any other gets the OR of the argument's bytes 0..min(k, 3).
 std::array<uint8_t, 8> laneThresholds(int32_t threshold);
 
-// Ways of computing the same output; Reference is the plain rule.
+// Ways of computing the same output; Reference is the plain rule, and a path the processor lacks
+// runs as Reference.
 enum class BinarizePath : uint8_t { Reference, Sse2, Avx2 };
 bool binarizePathAvailable(BinarizePath path);
 BinarizePath fastestBinarizePath();
