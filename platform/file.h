@@ -1,10 +1,11 @@
 // File seam: the few file operations the library needs, and the system's last-error code.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <sys/uio.h>
 
 namespace tessel::platform {
 
@@ -23,10 +24,17 @@ class File {
   virtual bool write(const void* buffer, size_t size, size_t& done) = 0;
   // Writes several buffers in order, as one request where the system allows.
   virtual bool writeGather(const iovec* parts, int count, size_t& done);
+  // Reads into several buffers in order, as one request where the system allows; like read, a
+  // read that stops at the end of the file returns true with fewer bytes and sets kErrorHandleEof.
+  virtual bool readScatter(const iovec* parts, int count, size_t& done);
   // Moves to an absolute position; false when the system refuses.
   virtual bool seek(int64_t position, int64_t& landed) = 0;
   // Moves relative to the current position.
   virtual bool skip(int64_t distance, int64_t& landed) = 0;
+
+ protected:
+  // Reads the parts from byte `done` of them on, one part at a time, adding to `done`.
+  bool readScatterFrom(const iovec* parts, int count, size_t& done);
 };
 
 class FileSystem {

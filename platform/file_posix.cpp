@@ -1,8 +1,9 @@
 // POSIX files behind the file seam.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/file.h"
 
@@ -82,6 +83,21 @@ class PosixFile final : public File {
     return true;
   }
 
+  bool readScatter(const iovec* parts, int count, size_t& done) override {
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) total += parts[i].iov_len;
+    ssize_t got = ::readv(fd_, parts, count);
+    if (got < 0 && errno != EINTR) {
+      setLastError(static_cast<uint32_t>(errno));
+      done = 0;
+      return false;
+    }
+    done = got > 0 ? static_cast<size_t>(got) : 0;
+    if (done == total) return true;
+    // Short or interrupted: go on part by part, so that the end of the file is told apart.
+    return File::readScatterFrom(parts, count, done);
+  }
+
   bool seek(int64_t position, int64_t& landed) override {
     off_t at = ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
     if (at < 0) {
@@ -148,6 +164,29 @@ bool File::writeGather(const iovec* parts, int count, size_t& done) {
     bool ok = write(parts[i].iov_base, parts[i].iov_len, put);
     done += put;
     if (!ok || put < parts[i].iov_len) return ok;
+  }
+  return true;
+}
+
+bool File::readScatter(const iovec* parts, int count, size_t& done) {
+  done = 0;
+  return readScatterFrom(parts, count, done);
+}
+
+bool File::readScatterFrom(const iovec* parts, int count, size_t& done) {
+  size_t skipped = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t len = parts[i].iov_len;
+    if (skipped + len <= done) {
+      skipped += len;
+      continue;
+    }
+    const size_t from = done - skipped;
+    size_t more = 0;
+    const bool ok = read(static_cast<char*>(parts[i].iov_base) + from, len - from, more);
+    done += more;
+    skipped += len;
+    if (!ok || more < len - from) return ok;
   }
   return true;
 }
