@@ -71,6 +71,15 @@ uint64_t storedRowLength(int32_t width, uint16_t bitCount) {
   return (bits + 31) / 32 * 4;
 }
 
+namespace {
+bool isGreyRamp(const Palette& table) {
+  for (size_t i = 0; i < kPaletteEntries; ++i) {
+    if (table.green[i] != i) return false;
+  }
+  return true;
+}
+}  // namespace
+
 Palette defaultPalette(uint16_t bitCount) {
   Palette table;
   switch (bitCount) {
@@ -85,9 +94,10 @@ Palette defaultPalette(uint16_t bitCount) {
     case 8:
       table.entries = 256;
       for (size_t i = 0; i < kPaletteEntries; ++i) table.green[i] = static_cast<uint8_t>(i);
+      table.greyRamp = true;
       break;
     default:
-      table.entries = 0;  // every entry zero: greyOf gives 0 for each index
+      table.entries = 0;  // every entry zero
       break;
   }
   return table;
@@ -97,6 +107,7 @@ Palette filePalette(const uint8_t* entries, uint32_t count) {
   Palette table;
   table.entries = count < kPaletteEntries ? count : kPaletteEntries;
   for (uint32_t i = 0; i < table.entries; ++i) table.green[i] = entries[i * kEntrySize + 1];
+  table.greyRamp = isGreyRamp(table);
   return table;
 }
 

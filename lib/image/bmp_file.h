@@ -45,11 +45,14 @@ uint64_t storedRowLength(int32_t width, uint16_t bitCount);
 // True when the pixel data offset leaves no room for a palette after the 54 header bytes.
 inline bool carriesNoPalette(uint32_t dataOffset) { return dataOffset >= 54 && dataOffset <= 61; }
 
-// The palette table of the loader: up to 256 entries; a pixel naming an entry beyond it is 0.
+// The palette table of the loader: up to 256 entries. Pixels name entries with at most 8 bits;
+// an entry beyond the table holds 0, so every index reads its grey straight from `green`.
 struct Palette {
   std::array<uint8_t, kPaletteEntries> green{};
   uint32_t entries = 0;
-  uint8_t greyOf(uint32_t index) const { return index < entries ? green[index] : 0; }
+  // Every index gives itself: 8-bit pixels are their own grey values.
+  bool greyRamp = false;
+  uint8_t greyOf(uint8_t index) const { return green[index]; }
 };
 
 // The table built for a file without a palette: black and white for 1 bit, the 16 standard

@@ -1,7 +1,6 @@
-// Raw frame images. Every line passes the line buffer's semantics: a line read short is stored
+// Raw frame images. Every line keeps the line buffer's semantics: a line read short is stored
 // whole, its tail taken from what the buffer held, and the buffer ends holding the last line
-// transferred. The I/O itself is batched: one gathered write for a frame, and reads of many
-// lines at a time.
+// transferred. The I/O itself is one request for the frame: a gathered write, a scattered read.
 #include "lib/image/raw_image.h"
 
 #include <sys/uio.h>
@@ -16,8 +15,6 @@
 
 namespace tessel {
 namespace {
-
-constexpr size_t kReadChunk = 64 * 1024;
 
 uint8_t* lineAt(const LibraryState& s, uint32_t offset) { return frameAt(s, 0) + offset; }
 
@@ -99,27 +96,23 @@ int32_t restoreRawImage(LibraryState& s, const char* path) {
   const uint8_t r1 = readRegister(s, 1);
   const RawLayout layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
   const size_t length = layout.lineLength;
-  const uint32_t linesPerRead = static_cast<uint32_t>(kReadChunk / length);
 
-  uint8_t chunk[kReadChunk];
-  for (uint32_t line = 0; line < layout.reachable;) {
-    const uint32_t lines = std::min(linesPerRead, layout.reachable - line);
-    size_t got = 0;
-    const bool ok = file->read(chunk, lines * length, got);
-    const uint32_t whole = static_cast<uint32_t>(got / length);
-    for (uint32_t k = 0; k < whole; ++k)
-      std::memcpy(lineAt(s, layout.offsets[line + k]), chunk + k * length, length);
-    if (got < lines * length) {
-      // The short line: what was read over the buffer's old bytes (the line before it, if any),
-      // stored whole.
-      if (whole > 0) keepInLineBuffer(s, chunk + (whole - 1) * length, length);
-      std::memcpy(s.lineBuffer.data(), chunk + whole * length, got - whole * length);
-      std::memcpy(lineAt(s, layout.offsets[line + whole]), s.lineBuffer.data(), length);
-      s.fail(ok && platform::lastError() == platform::kErrorHandleEof ? ErrEndOfFile : ErrFileRead);
-      return 0;
-    }
-    keepInLineBuffer(s, chunk + (lines - 1) * length, length);
-    line += lines;
+  // Straight into the lines of frame memory, in one request.
+  std::array<iovec, 512> parts;
+  for (uint32_t i = 0; i < layout.reachable; ++i) parts[i] = {lineAt(s, layout.offsets[i]), length};
+  size_t got = 0;
+  const bool ok = file->readScatter(parts.data(), static_cast<int>(layout.reachable), got);
+  const uint32_t whole = static_cast<uint32_t>(got / length);
+  if (whole > 0) keepInLineBuffer(s, lineAt(s, layout.offsets[whole - 1]), length);
+  if (whole < layout.reachable) {
+    // The short line: the bytes read, over what the line buffer held (the line before it, if
+    // any), stored whole.
+    uint8_t* line = lineAt(s, layout.offsets[whole]);
+    const size_t partial = got - whole * length;
+    std::memcpy(s.lineBuffer.data(), line, partial);
+    std::memcpy(line, s.lineBuffer.data(), length);
+    s.fail(ok && platform::lastError() == platform::kErrorHandleEof ? ErrEndOfFile : ErrFileRead);
+    return 0;
   }
   // Lines past the end of the window cannot be stored.
   if (layout.reachable < layout.lineCount) {

@@ -267,7 +267,7 @@ TEST(BmpLoad, FileEndingInsideTheRowsLoadsTheLowerPart) {
     if (c.truncate) {
       file.resize(end);
     } else {
-      rig.files().readBudget = static_cast<int64_t>(end);
+      rig.files().readFailsAt = static_cast<int64_t>(end);
     }
     const Rect r{0, 0, 640, 512};
     const Loaded l = load(rig, file, r);

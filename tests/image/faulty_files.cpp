@@ -7,8 +7,8 @@
 namespace tessel::test {
 namespace {
 
-// How much of a request the budget lets through.
-size_t allowance(int64_t& budget, size_t size) {
+// How much of a write the disk still takes.
+size_t allowance(int64_t budget, size_t size) {
   if (budget < 0) return size;
   return std::min<size_t>(size, static_cast<size_t>(budget));
 }
@@ -19,9 +19,14 @@ class FaultyFile final : public platform::File {
       : real_(std::move(real)), faults_(faults) {}
 
   bool read(void* buffer, size_t size, size_t& done) override {
-    const size_t allowed = allowance(faults_.readBudget, size);
+    size_t allowed = size;
+    int64_t at = 0;
+    if (faults_.readFailsAt >= 0 && real_->skip(0, at)) {
+      allowed = at >= faults_.readFailsAt
+                    ? 0
+                    : std::min<size_t>(size, static_cast<size_t>(faults_.readFailsAt - at));
+    }
     const bool ok = real_->read(buffer, allowed, done);
-    if (faults_.readBudget >= 0) faults_.readBudget -= static_cast<int64_t>(done);
     if (ok && allowed < size && done == allowed) {
       platform::setLastError(EIO);
       return false;

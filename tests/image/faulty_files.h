@@ -1,6 +1,6 @@
 // A file system that forwards to the real one and injects faults: a disk that fills up after a
-// number of bytes, a device that fails after a number of bytes read, files that cannot be made
-// or opened.
+// number of bytes, a device that fails to read from a position of the file on, files that cannot
+// be made or opened.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace tessel::test {
 class FaultyFiles final : public platform::FileSystem {
  public:
   int64_t writeBudget = -1;  // bytes the disk still takes; -1: no limit
-  int64_t readBudget = -1;   // bytes still read before the device fails; -1: no limit
+  int64_t readFailsAt = -1;  // file position from which reads fail; -1: never
   bool refuseCreate = false;
   bool refuseOpen = false;
 

@@ -111,7 +111,7 @@ TEST(RawImage, ShortFilesLeaveTheLinesLoadedSoFar) {
     const char* what;
     bool tenBit;
     size_t fileSize;
-    int64_t readBudget;  // -1: the file just ends
+    int64_t readFailsAt;  // -1: the file just ends
     int32_t code;
   } cases[] = {
       {"empty file", false, 0, -1, ErrEndOfFile},
@@ -131,14 +131,14 @@ TEST(RawImage, ShortFilesLeaveTheLinesLoadedSoFar) {
     writeFileBytes(path, file);
     for (size_t i = 0; i < kLineBufferSize; ++i) rig.state().lineBuffer[i] = static_cast<uint8_t>(i * 7);
     const auto bufferBefore = rig.state().lineBuffer;
-    rig.files().readBudget = c.readBudget;
+    rig.files().readFailsAt = c.readFailsAt;
 
     EXPECT_EQ(restoreRawImage(rig.state(), path.c_str()), 0);
     EXPECT_EQ(rig.state().lastError, c.code);
 
     const Mode mode{MemoryFormat::Mix, c.tenBit};
     const size_t length = lineLength(c.tenBit);
-    const size_t got = c.readBudget >= 0 ? static_cast<size_t>(c.readBudget) : c.fileSize;
+    const size_t got = c.readFailsAt >= 0 ? static_cast<size_t>(c.readFailsAt) : c.fileSize;
     const size_t whole = got / length;
     // What the line buffer holds when the short line comes: the last whole line, or its start.
     std::vector<uint8_t> shortLine(bufferBefore.begin(), bufferBefore.begin() + length);

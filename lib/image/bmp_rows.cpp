@@ -1,0 +1,139 @@
+// BMP pixel rows into frame memory. Rows up to 64 KB long are read many at a time (a whole
+// frame's in one request); longer rows are read only where the rectangle needs them. Whatever
+// the path, the observable result is that of reading row by row through the line buffer.
+#include "lib/image/bmp_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "lib/core/frame_memory.h"
+#include "lib/core/lib_error.h"
+#include "lib/image/file_steps.h"
+
+namespace tessel::bmp {
+namespace {
+
+// Rows up to this long are read many at a time, into a buffer of up to kReadBuffer bytes; longer
+// rows are read only where the rectangle needs them.
+constexpr size_t kLongRow = 64 * 1024;
+constexpr size_t kReadBuffer = 4 * 1024 * 1024;
+
+// Grey values of `columns` pixels from the span of a stored row.
+void convertRow(const uint8_t* span, const RowPlan& plan, uint8_t* out) {
+  const int32_t columns = plan.w;
+  const uint16_t bitCount = plan.bitCount;
+  const Palette& palette = plan.palette;
+  if (bitCount == 0) {
+    std::memset(out, palette.greyOf(0), static_cast<size_t>(columns));  // zero-bit fields name entry 0
+  } else if (bitCount == 8) {
+    if (palette.greyRamp) {
+      std::memcpy(out, span, static_cast<size_t>(columns));
+    } else {
+      for (int32_t j = 0; j < columns; ++j) out[j] = palette.greyOf(span[j]);
+    }
+  } else if (bitCount == 24) {
+    for (int32_t j = 0; j < columns; ++j) out[j] = span[3 * j + 1];  // blue, green, red
+  } else if (bitCount < 8) {
+    // Fields run from the most significant bit of each byte; with 3, 5, 6 or 7 bits a field may
+    // straddle two bytes.
+    const uint32_t mask = (1u << bitCount) - 1;
+    for (int32_t j = 0; j < columns; ++j) {
+      const uint64_t bit = plan.span.firstBit + uint64_t{bitCount} * j;
+      const size_t byte = bit / 8;
+      const uint32_t within = bit % 8;
+      uint32_t pair = uint32_t{span[byte]} << 8;
+      if (within + bitCount > 8) pair |= span[byte + 1];
+      out[j] = palette.greyOf(static_cast<uint8_t>((pair >> (16 - within - bitCount)) & mask));
+    }
+  } else {
+    std::memset(out, 0, static_cast<size_t>(columns));
+  }
+}
+
+// Frame memory of the i-th row read, counting from the bottom of the area.
+uint8_t* rowTarget(LibraryState& s, const RowPlan& plan, int32_t i) {
+  const int32_t line = plan.y + plan.h - 1 - i;
+  return frameAt(s, static_cast<int32_t>(pixelOffset(plan.format, false, plan.x, line)));
+}
+
+void storeRow(LibraryState& s, const RowPlan& plan, int32_t i, const uint8_t* span) {
+  convertRow(span, plan, rowTarget(s, plan, i));
+}
+
+bool loadShortRows(LibraryState& s, platform::File& file, const RowPlan& plan) {
+  const size_t length = plan.rowLength;
+  const size_t kept = std::min(length, s.lineBuffer.size());
+  const int32_t rowsPerRead = static_cast<int32_t>(std::min<size_t>(plan.h, kReadBuffer / length));
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rowsPerRead * length]);
+  if (!buffer) {
+    s.fail(ErrNoMemory);
+    return false;
+  }
+  uint8_t* chunk = buffer.get();
+  for (int32_t i = 0; i < plan.h;) {
+    const int32_t rows = std::min(rowsPerRead, plan.h - i);
+    size_t got = 0;
+    const bool ok = file.read(chunk, rows * length, got);
+    const size_t whole = got / length;
+    for (size_t k = 0; k < whole; ++k)
+      storeRow(s, plan, i + static_cast<int32_t>(k), chunk + k * length + plan.span.start);
+    if (!ok || got < rows * length) {
+      if (whole > 0) std::memcpy(s.lineBuffer.data(), chunk + (whole - 1) * length, kept);
+      std::memcpy(s.lineBuffer.data(), chunk + whole * length, std::min(got - whole * length, kept));
+      s.fail(ErrFileRead);
+      return false;
+    }
+    std::memcpy(s.lineBuffer.data(), chunk + (rows - 1) * length, kept);
+    i += rows;
+  }
+  return true;
+}
+
+// Long rows: the needed span is read into the line buffer and the rest skipped,
+// but the row's last byte is still read so that a file shorter than its rows fails as before.
+bool loadLongRows(LibraryState& s, platform::File& file, const RowPlan& plan) {
+  const uint64_t after = plan.rowLength - plan.span.start - plan.span.length;
+  for (int32_t i = 0; i < plan.h; ++i) {
+    uint8_t last = 0;
+    const bool ok = skipForward(file, plan.span.start) &&
+                    readExactly(file, s.lineBuffer.data(), plan.span.length) &&
+                    (after == 0 || (skipForward(file, after - 1) && readExactly(file, &last, 1)));
+    if (!ok) {
+      s.fail(ErrFileRead);
+      return false;
+    }
+    storeRow(s, plan, i, s.lineBuffer.data());
+  }
+  return true;
+}
+
+}  // namespace
+
+ColumnSpan columnSpan(uint16_t bitCount, uint64_t firstColumn, uint64_t columns) {
+  ColumnSpan span;
+  if (bitCount < 8) {
+    const uint64_t firstBit = firstColumn * bitCount;
+    const uint64_t endBit = (firstColumn + columns) * bitCount;
+    span.start = firstBit / 8;
+    span.length = (endBit + 7) / 8 - span.start;
+    span.firstBit = static_cast<uint32_t>(firstBit % 8);
+  } else if (bitCount == 8 || bitCount == 24) {
+    const uint64_t bytes = bitCount / 8;
+    span.start = firstColumn * bytes;
+    span.length = columns * bytes;
+  }  // other counts give zeros and need no bytes
+  return span;
+}
+
+bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan) {
+  if (plan.rowLength == 0) {  // zero bits per pixel: rows without bytes, nothing to read
+    for (int32_t i = 0; i < plan.h; ++i) storeRow(s, plan, i, nullptr);
+    return true;
+  }
+  return plan.rowLength > kLongRow ? loadLongRows(s, file, plan) : loadShortRows(s, file, plan);
+}
+
+}  // namespace tessel::bmp
