@@ -61,7 +61,7 @@ struct PlainFreetype {
       throw std::runtime_error("no face");
     // The same em as the kit's font: the cell of the OS/2 table made kHeight pixels high.
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-    const double emPixels = kHeight * double{ft->units_per_EM} / (os2->usWinAscent + os2->usWinDescent);
+    const double emPixels = kHeight * static_cast<double>(ft->units_per_EM) / (os2->usWinAscent + os2->usWinDescent);
     FT_Set_Char_Size(ft, 0, std::lround(emPixels * 64), 72, 72);
     baseline = static_cast<int32_t>(std::lround(os2->usWinAscent * emPixels / ft->units_per_EM));
   }

@@ -73,7 +73,9 @@ TEST(FrameLayout, ClipRect) {
     int32_t x = c.x, y = c.y, w = c.w, h = c.h;
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ", " << c.w << ", " << c.h << ")");
     ASSERT_EQ(clipRect(c.format, x, y, w, h), c.accepted);
-    if (c.accepted) EXPECT_EQ((std::array{x, y, w, h}), (std::array{c.cx, c.cy, c.cw, c.ch}));
+    if (c.accepted) {
+      EXPECT_EQ((std::array{x, y, w, h}), (std::array{c.cx, c.cy, c.cw, c.ch}));
+    }
   }
 }
 
