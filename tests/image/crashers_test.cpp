@@ -15,7 +15,7 @@ namespace {
 
 std::string crasher(const char* name) {
   const char* source = std::getenv("TESSEL_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/crashers/" + name;
+  return std::string(source ? source : TESSEL_IMAGE_SOURCE_DIR) + "/tests/crashers/" + name;
 }
 
 TEST(Crashers, BmpFilesLoadSafely) {

@@ -33,6 +33,11 @@ class FaultyFile final : public platform::File {
     }
     return ok;
   }
+  // Without a read fault the system's own scattered read runs, end-of-file handling included.
+  bool readScatter(const iovec* parts, int count, size_t& done) override {
+    if (faults_.readFailsAt < 0) return real_->readScatter(parts, count, done);
+    return File::readScatter(parts, count, done);
+  }
   bool write(const void* buffer, size_t size, size_t& done) override {
     const size_t allowed = allowance(faults_.writeBudget, size);
     const bool ok = real_->write(buffer, allowed, done);
