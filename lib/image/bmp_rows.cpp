@@ -12,6 +12,7 @@
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
 #include "lib/image/file_steps.h"
+#include "lib/image/green_channel.h"
 
 namespace tessel::bmp {
 namespace {
@@ -35,7 +36,7 @@ void convertRow(const uint8_t* span, const RowPlan& plan, uint8_t* out) {
       for (int32_t j = 0; j < columns; ++j) out[j] = palette.greyOf(span[j]);
     }
   } else if (bitCount == 24) {
-    for (int32_t j = 0; j < columns; ++j) out[j] = span[3 * j + 1];  // blue, green, red
+    extractGreens(span, out, static_cast<size_t>(columns));
   } else if (bitCount < 8) {
     // Fields run from the most significant bit of each byte; with 3, 5, 6 or 7 bits a field may
     // straddle two bytes.
