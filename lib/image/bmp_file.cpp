@@ -84,20 +84,16 @@ Palette defaultPalette(uint16_t bitCount) {
   Palette table;
   switch (bitCount) {
     case 1:
-      table.entries = 2;
       table.green[1] = 0xFF;
       break;
     case 4:
-      table.entries = 16;
       for (size_t i = 0; i < kStandardGreens.size(); ++i) table.green[i] = kStandardGreens[i];
       break;
     case 8:
-      table.entries = 256;
       for (size_t i = 0; i < kPaletteEntries; ++i) table.green[i] = static_cast<uint8_t>(i);
       table.greyRamp = true;
       break;
-    default:
-      table.entries = 0;  // every entry zero
+    default:  // every entry zero
       break;
   }
   return table;
@@ -105,8 +101,8 @@ Palette defaultPalette(uint16_t bitCount) {
 
 Palette filePalette(const uint8_t* entries, uint32_t count) {
   Palette table;
-  table.entries = count < kPaletteEntries ? count : kPaletteEntries;
-  for (uint32_t i = 0; i < table.entries; ++i) table.green[i] = entries[i * kEntrySize + 1];
+  const uint32_t taken = count < kPaletteEntries ? count : kPaletteEntries;
+  for (uint32_t i = 0; i < taken; ++i) table.green[i] = entries[i * kEntrySize + 1];
   table.greyRamp = isGreyRamp(table);
   return table;
 }

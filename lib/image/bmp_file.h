@@ -49,7 +49,6 @@ inline bool carriesNoPalette(uint32_t dataOffset) { return dataOffset >= 54 && d
 // an entry beyond the table holds 0, so every index reads its grey straight from `green`.
 struct Palette {
   std::array<uint8_t, kPaletteEntries> green{};
-  uint32_t entries = 0;
   // Every index gives itself: 8-bit pixels are their own grey values.
   bool greyRamp = false;
   uint8_t greyOf(uint8_t index) const { return green[index]; }

@@ -1,7 +1,7 @@
 // Loading a BMP file into a rectangle of frame memory. The file's fields are not trusted: sizes
-// are computed in 64 bits, rows longer than the line buffer are read only where the rectangle
-// needs them, a pixel naming an entry beyond the palette is 0, and nothing is written outside the
-// clipped rectangle. Every exit closes the file and releases the buffers.
+// are computed in 64 bits, rows of any length load (very long ones read only where the rectangle
+// needs them), a pixel naming an entry beyond the palette is 0, and nothing is written outside
+// the clipped rectangle. Every exit closes the file and releases the buffers.
 #include <algorithm>
 
 #include "lib/core/frame_layout.h"
