@@ -33,10 +33,15 @@ class FaultyFile final : public platform::File {
     }
     return ok;
   }
-  // Without a read fault the system's own scattered read runs, end-of-file handling included.
+  // Without a fault the system's own scattered read and gathered write run, end-of-file
+  // handling included; with one, the parts go through read and write above.
   bool readScatter(const iovec* parts, int count, size_t& done) override {
     if (faults_.readFailsAt < 0) return real_->readScatter(parts, count, done);
     return File::readScatter(parts, count, done);
+  }
+  bool writeGather(const iovec* parts, int count, size_t& done) override {
+    if (faults_.writeBudget < 0) return real_->writeGather(parts, count, done);
+    return File::writeGather(parts, count, done);
   }
   bool write(const void* buffer, size_t size, size_t& done) override {
     const size_t allowed = allowance(faults_.writeBudget, size);
