@@ -8,8 +8,8 @@
 
 namespace tessel::test {
 
-struct BmpSpec {
-  BmpSpec(int32_t w, int32_t h, uint16_t b) : width(w), height(h), bits(b) {}
+struct BmpLayout {
+  BmpLayout(int32_t w, int32_t h, uint16_t b) : width(w), height(h), bits(b) {}
   int32_t width = 0;
   int32_t height = 0;  // positive: bottom-up rows
   uint16_t bits = 8;
@@ -21,7 +21,7 @@ struct BmpSpec {
   std::function<uint32_t(int32_t, int32_t)> pixel = [](int32_t, int32_t) { return 0u; };
 };
 
-std::vector<uint8_t> makeBmp(const BmpSpec& spec);
+std::vector<uint8_t> makeBmp(const BmpLayout& layout);
 
 // 4-byte palette entries whose green bytes are given (blue and red differ from them).
 std::vector<uint8_t> paletteWithGreens(const std::vector<uint8_t>& greens);

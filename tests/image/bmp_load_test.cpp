@@ -80,27 +80,27 @@ TEST(BmpLoad, PlacesAndClipsTheImage) {
     SCOPED_TRACE(c.what);
     ImageRig rig;
     rig.setFormat(c.format);
-    BmpSpec spec{c.W, c.H, c.bits};
+    BmpLayout layout{c.W, c.H, c.bits};
     Grey grey;
     if (c.bits == 8) {
-      spec.palette = paletteWithGreens([] {
+      layout.palette = paletteWithGreens([] {
         std::vector<uint8_t> g(256);
         for (int i = 0; i < 256; ++i) g[i] = static_cast<uint8_t>(i);
         return g;
       }());
-      spec.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)}; };
+      layout.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)}; };
       grey = ramp;
     } else if (c.bits == 24) {
-      spec.pixel = [](int32_t col, int32_t row) {
+      layout.pixel = [](int32_t col, int32_t row) {
         return 0x110000u * (col & 7) | uint32_t{ramp(col, row)} << 8 | 0x42;
       };
       grey = ramp;
     } else {
-      spec.palette = paletteWithGreens({30, 200});
-      spec.pixel = [](int32_t col, int32_t row) { return static_cast<uint32_t>((col / 3 + row) & 1); };
+      layout.palette = paletteWithGreens({30, 200});
+      layout.pixel = [](int32_t col, int32_t row) { return static_cast<uint32_t>((col / 3 + row) & 1); };
       grey = [](int32_t col, int32_t row) { return static_cast<uint8_t>((col / 3 + row) & 1 ? 200 : 30); };
     }
-    const Loaded l = load(rig, makeBmp(spec), c.r);
+    const Loaded l = load(rig, makeBmp(layout), c.r);
     EXPECT_EQ(l.result, 1);
     EXPECT_TRUE(windowIs(rig, expectedWindow(l.before, c.format, c.r, c.W, c.H, grey)));
   }
@@ -144,26 +144,26 @@ TEST(BmpLoad, EveryBitCountGivesGreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ImageRig rig;
-    BmpSpec spec{W, H, c.bits};
+    BmpLayout layout{W, H, c.bits};
     const uint32_t values = c.bits <= 8 ? 1u << c.bits : 0;
-    spec.pixel = [&](int32_t col, int32_t row) {
+    layout.pixel = [&](int32_t col, int32_t row) {
       const uint32_t v = static_cast<uint32_t>(col * 5 + row * 3);
       return c.bits <= 8 ? v % values : (v * 0x10101u) ^ 0xA5F0C3u;
     };
     if (c.filePalette) {
-      spec.palette = paletteWithGreens(c.greens);
-      if (c.coloursUsed) spec.coloursUsed = c.coloursUsed;
-      if (spec.palette.empty()) spec.dataOffset = 54 + 1024;  // a palette area that counts no entry
+      layout.palette = paletteWithGreens(c.greens);
+      if (c.coloursUsed) layout.coloursUsed = c.coloursUsed;
+      if (layout.palette.empty()) layout.dataOffset = 54 + 1024;  // a palette area that counts no entry
     } else {
-      spec.dataOffset = 54;
+      layout.dataOffset = 54;
     }
     const Grey grey = [&](int32_t col, int32_t row) -> uint8_t {
-      const uint32_t v = spec.pixel(col, row);
+      const uint32_t v = layout.pixel(col, row);
       if (c.bits == 24) return static_cast<uint8_t>(v >> 8);
       if (c.bits > 8) return 0;
       return v < c.greens.size() ? c.greens[v] : 0;
     };
-    const Loaded l = load(rig, makeBmp(spec), r);
+    const Loaded l = load(rig, makeBmp(layout), r);
     EXPECT_EQ(l.result, 1);
     EXPECT_TRUE(windowIs(rig, expectedWindow(l.before, MemoryFormat::Mix, r, W, H, grey)));
   }
@@ -173,20 +173,20 @@ TEST(BmpLoad, EveryBitCountGivesGreen) {
 // instead of reaching outside the rectangle or the buffers.
 TEST(BmpLoad, FailuresAndHostileFieldsWriteNothing) {
   auto image = [](int32_t W, int32_t H, uint16_t bits = 8) {
-    BmpSpec spec{W, H, bits};
-    spec.pixel = [](int32_t c, int32_t r) { return static_cast<uint32_t>(c + r); };
-    return spec;
+    BmpLayout layout{W, H, bits};
+    layout.pixel = [](int32_t c, int32_t r) { return static_cast<uint32_t>(c + r); };
+    return layout;
   };
   auto truncated = [](std::vector<uint8_t> f, size_t size) {
     f.resize(size);
     return f;
   };
-  BmpSpec palette257 = image(4, 4);
+  BmpLayout palette257 = image(4, 4);
   palette257.palette = paletteWithGreens(std::vector<uint8_t>(16, 1));
   palette257.coloursUsed = 257;
-  BmpSpec shortPalette = image(4, 4);
+  BmpLayout shortPalette = image(4, 4);
   shortPalette.palette = paletteWithGreens(std::vector<uint8_t>(16, 1));
-  BmpSpec pastTheEnd = image(8, 8);
+  BmpLayout pastTheEnd = image(8, 8);
   pastTheEnd.dataOffset = 54;
   std::vector<uint8_t> offsetPastEnd = makeBmp(pastTheEnd);
   offsetPastEnd[10] = 0xA0, offsetPastEnd[11] = 0x86, offsetPastEnd[12] = 0x01;  // 100000
@@ -258,9 +258,9 @@ TEST(BmpLoad, FileEndingInsideTheRowsLoadsTheLowerPart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t H = 10, wholeRows = 4;
-    BmpSpec spec{c.W, H, 24};
-    spec.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)} << 8; };
-    std::vector<uint8_t> file = makeBmp(spec);
+    BmpLayout layout{c.W, H, 24};
+    layout.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)} << 8; };
+    std::vector<uint8_t> file = makeBmp(layout);
     const size_t row = (static_cast<size_t>(c.W) * 24 + 31) / 32 * 4;
     const size_t end = 54 + wholeRows * row + row / 2;
     ImageRig rig;
