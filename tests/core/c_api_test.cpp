@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {
@@ -17,7 +18,7 @@ struct Output {
 };
 
 Output runProbe(const std::string& args, const char* platform) {
-  std::string command = std::string("TESSEL_PLATFORM=") + platform + " " + std::getenv("TESSEL_BIN_DIR") +
+  std::string command = std::string("TESSEL_PLATFORM=") + platform + " " + binDir() +
                         "/tessel_probe " + args;
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;

@@ -9,13 +9,13 @@
 #include "lib/image/bmp_transfer.h"
 #include "platform/board_facts.h"
 #include "tests/image/image_rig.h"
+#include "tests/support/paths.h"
 
 namespace tessel::test {
 namespace {
 
 std::string crasher(const char* name) {
-  const char* source = std::getenv("TESSEL_SOURCE_DIR");
-  return std::string(source ? source : TESSEL_IMAGE_SOURCE_DIR) + "/tests/crashers/" + name;
+  return sourceDir() + "/tests/crashers/" + name;
 }
 
 TEST(Crashers, BmpFilesLoadSafely) {

@@ -1,5 +1,6 @@
 // Subprocesses for the program tests: pipes, or a pseudo-terminal from forkpty.
 #include "tests/tools/run_program.h"
+#include "tests/support/paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,8 +44,7 @@ int waitForExit(pid_t pid, bool timedOut) {
 }  // namespace
 
 std::string programPath(const std::string& name) {
-  const char* dir = std::getenv("TESSEL_BIN_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/" + name;
+  return binDir() + "/" + name;
 }
 
 ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
