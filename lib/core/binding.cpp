@@ -25,6 +25,9 @@ uintptr_t request(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t a0
 }  // namespace
 
 void setAccessFrame(LibraryState& s, uintptr_t memoryBase, uint16_t ioBase, intptr_t driverHandle) {
+  bool inMappedWindow = s.mappedWindow != 0 && memoryBase >= s.mappedWindow &&
+                        memoryBase - s.mappedWindow < board::kWindowSize;
+  if (!inMappedWindow) s.mappedWindow = 0;
   s.frame.memoryBase = memoryBase;
   s.frame.ioBase = ioBase;
   s.frame.driverHandle = driverHandle;
@@ -77,6 +80,7 @@ intptr_t openFrame(LibraryState& s, int32_t deviceId, int32_t boardIndex, uintpt
                        board::kVxdMapFlags);
   }
   s.frame.memoryBase = window;
+  s.mappedWindow = window == kAllOnes ? 0 : window;
   if (memoryBase != nullptr) *memoryBase = window;
 
   uint16_t io = 0;

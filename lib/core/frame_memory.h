@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/core/library_state.h"
+#include "platform/board_facts.h"
 
 namespace tessel {
 
@@ -16,6 +17,15 @@ inline bool frameBound(const LibraryState& s) {
 
 inline uint8_t* frameAt(const LibraryState& s, int32_t offset) {
   return reinterpret_cast<uint8_t*>(s.frame.memoryBase + static_cast<intptr_t>(offset));
+}
+
+// Bytes of the 2 MB window from the memory base to its end. Where the library mapped the window
+// itself it knows its start; otherwise the base is the window start plus the access page
+// (register 1 bits 0-1) times the page size, as the programs place it.
+inline uint64_t windowRoomAfterBase(const LibraryState& s, uint8_t register1) {
+  if (!frameBound(s)) return 0;
+  if (s.mappedWindow != 0) return board::kWindowSize - (s.frame.memoryBase - s.mappedWindow);
+  return board::kWindowSize - static_cast<uint64_t>(register1 & board::kAccessPageMask) * board::kPageSize;
 }
 
 template <typename T>

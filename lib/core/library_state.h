@@ -43,6 +43,9 @@ struct LibraryState {
   Environment env;
   bool platformIsNt;  // true: every port access is a driver request; false: direct ports
   AccessFrame frame;
+  // The start of the 2 MB window that frmOpen mapped, while the memory base lies in it; 0 when the
+  // program bound the board itself and only the access page tells where its base lies.
+  uintptr_t mappedWindow = 0;
   int32_t lastError = 0;  // a LibError; successful operations never clear it
   PciConfigCache pciCache;
   // The line buffer every raw and BMP transfer passes its lines through.

@@ -51,12 +51,6 @@ RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom) {
   return layout;
 }
 
-uint64_t windowRoomAfterBase(const LibraryState& s, uint8_t register1) {
-  if (!frameBound(s)) return 0;
-  const uint32_t page = register1 & board::kAccessPageMask;
-  return board::kWindowSize - uint64_t{page} * board::kPageSize;
-}
-
 int32_t storeRawImage(LibraryState& s, const char* path) {
   auto file = s.env.files->create(path);
   if (!file) {

@@ -23,10 +23,6 @@ struct RawLayout {
 // memory base.
 RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom);
 
-// Bytes of the 2 MB window from the memory base to its end. The memory base is the window start
-// plus the access page (register 1) times the page size, as the programs place it.
-uint64_t windowRoomAfterBase(const LibraryState& s, uint8_t register1);
-
 // Frame memory to the file; 1, or 0 with ErrFileOpen or ErrFileWrite.
 int32_t storeRawImage(LibraryState& s, const char* path);
 // The file to frame memory; 1, or 0 with ErrFileOpen, ErrEndOfFile or ErrFileRead.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/core/binding.h"
+#include "lib/core/frame_memory.h"
 #include "platform/board_facts.h"
 #include "tests/core/core_rig.h"
 
@@ -75,6 +76,23 @@ TEST_P(Binding, PciReadsGoThroughTheConfigurationPorts) {
   EXPECT_EQ(readPciConfigDirect(rig.state, kPciBar1, 1, kDeviceId), sim::ioBaseOf(1) | 1u);
   EXPECT_EQ(readPciConfigDirect(rig.state, 0, 2, kDeviceId), 0xFFFFFFFFu);
   EXPECT_EQ(readPciConfigDirect(rig.state, 0, 0, 0x0A5D), 0xFFFFFFFFu) << "another device id";
+}
+
+TEST_P(Binding, TheWindowEndIsKnownWhereTheLibraryMappedIt) {
+  CoreRig rig(GetParam());
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  openFrame(rig.state, kDeviceId, 0, &base, &io);
+  const uint8_t page3 = 3;
+  EXPECT_EQ(windowRoomAfterBase(rig.state, page3), kWindowSize) << "frmOpen's base is the window start";
+  setAccessFrame(rig.state, base + 2 * kPageSize, io, rig.state.frame.driverHandle);
+  EXPECT_EQ(windowRoomAfterBase(rig.state, page3), 2 * kPageSize) << "a base moved inside the mapped window";
+  // A base the program mapped itself: only the access page tells where it lies.
+  setAccessFrame(rig.state, reinterpret_cast<uintptr_t>(rig.store.frame()), io, 0);
+  EXPECT_EQ(windowRoomAfterBase(rig.state, page3), kPageSize);
+  setAccessFrame(rig.state, base, io, 0);
+  EXPECT_EQ(windowRoomAfterBase(rig.state, 0), kWindowSize) << "the window was forgotten";
+  EXPECT_EQ(windowRoomAfterBase(rig.state, 1), 3 * kPageSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Binding, ::testing::Values(true, false),

@@ -1,6 +1,8 @@
 // Test rig of the image files.
 #include "tests/image/image_rig.h"
 
+#include "lib/core/binding.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,7 +22,8 @@ ImageRig::ImageRig(bool platformIsNt) : library_(store_, platformIsNt) {
 }
 
 void ImageRig::placeAtAccessPage(uint8_t page) {
-  state().frame.memoryBase = reinterpret_cast<uintptr_t>(window()) + page * board::kPageSize;
+  setAccessFrame(state(), reinterpret_cast<uintptr_t>(window()) + page * board::kPageSize, state().frame.ioBase,
+                 state().frame.driverHandle);
 }
 
 uint8_t patternByte(uint32_t seed, uint32_t index) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/core/binding.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -219,7 +221,9 @@ TEST(RawImage, TenBitTransferFromTheLastPageStopsAtTheWindowEnd) {
     for (uint32_t i = 0; i < board::kWindowSize; ++i) window.data()[i] = patternByte(9, i);
     rig.setFormat(c.format);
     rig.setRegister1(static_cast<uint8_t>(kTenBit | c.page));
-    rig.state().frame.memoryBase = reinterpret_cast<uintptr_t>(window.data()) + c.page * board::kPageSize;
+    // The program mapped this window itself and placed the base at the access page.
+    setAccessFrame(rig.state(), reinterpret_cast<uintptr_t>(window.data()) + c.page * board::kPageSize,
+                   rig.state().frame.ioBase, rig.state().frame.driverHandle);
     const uint32_t lines = static_cast<uint32_t>(lineCount(c.format));
     const bool whole = c.linesInside == lines;
 
@@ -239,6 +243,18 @@ TEST(RawImage, TenBitTransferFromTheLastPageStopsAtTheWindowEnd) {
       ASSERT_EQ(0, std::memcmp(base + pixelOffset(c.format, true, 0, y), &frame[y * 1280], 1280)) << y;
     }
   }
+}
+
+// Bound by the library itself, the base is the window start whatever page register 1 names, so
+// the whole 10-bit frame lies inside the window.
+TEST(RawImage, TenBitTransferOnAWindowTheLibraryMappedIsWhole) {
+  ImageRig rig;
+  rig.setRegister1(static_cast<uint8_t>(kTenBit | 3));
+  const std::string path = rig.path("whole.raw");
+  EXPECT_EQ(storeRawImage(rig.state(), path.c_str()), 1);
+  EXPECT_EQ(readFileBytes(path).size(), 512u * 1280u);
+  EXPECT_EQ(restoreRawImage(rig.state(), path.c_str()), 1);
+  EXPECT_EQ(rig.state().lastError, 0);
 }
 
 // Without a bound window there is nothing to move, and nothing is touched.
