@@ -11,7 +11,7 @@ namespace {
 
 const std::string kStoreUsage =
     "ｲﾒｰｼﾞ ｾｰﾌﾞ for Tessel\n"
-    "Copyright (C) 2026 Tessel Project Tessel Project\n"
+    "Copyright (C) 2026 Tessel Project\n"
     "\n"
     "フレームメモリ上の画像をファイルに保存します。\n\n"
     "GRABSTORE [オプション] [ファイルのパス名]ファイル名\n"
@@ -29,7 +29,7 @@ const std::string kStoreUsage =
 
 const std::string kRestoreUsage =
     "ｲﾒｰｼﾞ ﾛｰﾄﾞ for Tessel\n"
-    "Copyright (C) 2026 Tessel Project Tessel Project\n"
+    "Copyright (C) 2026 Tessel Project\n"
     "\n"
     "保存した画像ファイルを読み込んで、フレームメモリに表示します。\n\n"
     "GRABRESTORE [オプション] [ファイルのパス名]ファイル名\n"
@@ -61,7 +61,7 @@ const std::string kPaintCommands =
 
 const std::string kPaintUsage =
     "塗りつぶし for Tessel\n"
-    "Copyright (C) 2026 Tessel Project Tessel Project\n"
+    "Copyright (C) 2026 Tessel Project\n"
     "\n"
     "標準入力の内容に従って長方形領域を塗りつぶします。\n\n"
     "GRABPAINT [オプション] [ファイル名]"

@@ -9,7 +9,7 @@ namespace tessel::tools {
 namespace {
 
 constexpr const char* kCompanyName = "Tessel Project";
-constexpr const char* kLegalCopyright = "Copyright (C) 2026 Tessel Project";
+constexpr const char* kLegalCopyright = "Copyright (C) 2026";
 constexpr const char* kProductVersion = "1.0.0";
 
 }  // namespace
