@@ -1,62 +1,15 @@
 // grabpaint: paints rectangles into the frame memory of one board, driven by a script read from
 // standard input or a file.
-#include <cstdio>
-
-#include "tools/common/board_binding.h"
-#include "tools/common/option_reader.h"
-#include "tools/common/print.h"
-#include "tools/common/script_reader.h"
+#include "tools/common/script_tool.h"
 #include "tools/grabpaint/fill_interpreter.h"
 #include "tools/grabpaint/texts.h"
 
 using namespace tessel::tools;
 
-namespace {
-
-constexpr OptionSpec kOptions[] = {{'i', OptionKind::Number}, {'h', OptionKind::Usage}};
-
-int finish(int status) {
-  flushOutput();
-  return status;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  Tool tool(grabpaint::kDescription);
-  CommandLine commandLine;
-  switch (readCommandLine({argv + 1, static_cast<size_t>(argc - 1)}, kOptions, 0, commandLine)) {
-    case ReadOutcome::Ok:
-      break;
-    case ReadOutcome::Usage:
-      printUsage(tool);
-      return finish(1);
-    case ReadOutcome::WrongOption:
-    case ReadOutcome::PathTooLong:
-      printMessage(tool, 0, grabpaint::kWrongOptionMessage);
-      return finish(1);
-  }
-
-  BoardBinding binding(tool);
-  if (binding.openBoard(commandLine.value('i', 0)) == 0) {
-    printBindingFailed(tool);
-    return finish(1);
-  }
-
-  std::FILE* input = stdin;
-  if (commandLine.file) {
-    input = std::fopen(commandLine.file->c_str(), "r");
-    if (input == nullptr) {
-      printText("cant open file.\n");
-      binding.closeBoard();
-      return finish(1);
-    }
-  }
-  ScriptReader reader(input, !commandLine.file);
   grabpaint::FillSettings settings;
-  for (std::string line; reader.nextLine(line);)
-    if (grabpaint::runFillLine(line, settings) == grabpaint::LineResult::Quit) break;
-  std::fclose(input);
-  binding.closeBoard();
-  return finish(0);
+  return runScriptTool(argc, argv, grabpaint::kDescription, grabpaint::kWrongOptionMessage,
+                       [&settings](const std::string& line) {
+                         return grabpaint::runFillLine(line, settings) != grabpaint::LineResult::Quit;
+                       });
 }
