@@ -6,9 +6,9 @@
 
 #include "lib/tessel.h"
 #include "platform/board_facts.h"
-#include "tools/common/board_binding.h"
 #include "tools/common/frame_rectangle.h"
 #include "tools/common/image_path.h"
+#include "tools/common/image_tool.h"
 #include "tools/common/option_reader.h"
 #include "tools/common/print.h"
 #include "tools/grabrestore/texts.h"
@@ -24,13 +24,6 @@ constexpr OptionSpec kOptions[] = {{'x', OptionKind::Number},      {'y', OptionK
                                    {'w', OptionKind::Number},      {'h', OptionKind::Number},
                                    {'i', OptionKind::Flag},        {'n', OptionKind::Number},
                                    {'s', OptionKind::Number, 0, 1}};
-constexpr size_t kPathBufferSize = 200;
-
-int finish(int status) {
-  flushOutput();
-  return status;
-}
-
 void setPrecision(const BoardBinding& binding, bool tenBit) {
   uint8_t reg1 = binding.readRegister(board::kRegister1);
   reg1 = tenBit ? (reg1 | board::kTenBitPrecision) : (reg1 & ~board::kTenBitPrecision);
@@ -69,48 +62,16 @@ void loadImage(const Tool& tool, const std::string& path, const FrameRectangle& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Tool tool(kDescription);
-  if (argc <= 1) {
-    printUsage(tool);
-    return finish(1);
-  }
-  CommandLine commandLine;
-  switch (
-      readCommandLine({argv + 1, static_cast<size_t>(argc - 1)}, kOptions, kPathBufferSize, commandLine)) {
-    case ReadOutcome::Ok:
-      break;
-    case ReadOutcome::Usage:
-      printUsage(tool);
-      return finish(1);
-    case ReadOutcome::WrongOption:
-      printMessage(tool, 0, kWrongOption);
-      return finish(1);
-    case ReadOutcome::PathTooLong:
-      // A shortened path would load another file than the one named.
-      printMessage(tool, 0, kBadValue);
-      return finish(1);
-  }
-
-  BoardBinding binding(tool);
-  if (binding.openBoard(commandLine.value('n', 0)) == 0) {
-    printBindingFailed(tool);
-    return finish(1);
-  }
-  if (commandLine.has('s')) setPrecision(binding, commandLine.value('s', 0) == 1);
-  int32_t lines = binding.lineCount();
-  if (!commandLine.file) {
-    printUsage(tool);
-    binding.closeBoard();
-    return finish(1);
-  }
-  FrameRectangle rectangle = rectangleFromOptions(commandLine, lines);
-  if (!reachesFrame(rectangle, lines)) {
-    printMessage(tool, 0, kBadValue);
-    binding.closeBoard();
-    return finish(1);
-  }
-  if (commandLine.has('i')) clearPage(binding);
-  loadImage(tool, *commandLine.file, rectangle);
-  binding.closeBoard();
-  return finish(0);
+  return runImageTool(argc, argv,
+                      {kDescription, kOptions, kWrongOption, kBadValue,
+                       [](const BoardBinding& binding, const CommandLine& commandLine) {
+                         if (commandLine.has('s')) setPrecision(binding, commandLine.value('s', 0) == 1);
+                       },
+                       [](const Tool& tool, const BoardBinding& binding, const CommandLine& commandLine,
+                          const std::string& path, const FrameRectangle& rectangle) {
+                         // The clear comes before the file is examined: with /i the page is
+                         // cleared even when the file then cannot be opened.
+                         if (commandLine.has('i')) clearPage(binding);
+                         loadImage(tool, path, rectangle);
+                       }});
 }

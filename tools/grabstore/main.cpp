@@ -3,10 +3,8 @@
 #include <cstdio>
 
 #include "lib/tessel.h"
-#include "tools/common/board_binding.h"
-#include "tools/common/frame_rectangle.h"
 #include "tools/common/image_path.h"
-#include "tools/common/option_reader.h"
+#include "tools/common/image_tool.h"
 #include "tools/common/overwrite_question.h"
 #include "tools/common/print.h"
 #include "tools/grabstore/texts.h"
@@ -21,13 +19,6 @@ constexpr OptionSpec kOptions[] = {{'x', OptionKind::Number},
                                    {'w', OptionKind::Number},
                                    {'h', OptionKind::Number},
                                    {'n', OptionKind::Number}};
-constexpr size_t kPathBufferSize = 200;
-
-int finish(int status) {
-  flushOutput();
-  return status;
-}
-
 bool fileExists(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
@@ -60,46 +51,12 @@ void saveImage(const Tool& tool, const std::string& path, const FrameRectangle& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Tool tool(kDescription);
-  if (argc <= 1) {
-    printUsage(tool);
-    return finish(1);
-  }
-  CommandLine commandLine;
-  switch (
-      readCommandLine({argv + 1, static_cast<size_t>(argc - 1)}, kOptions, kPathBufferSize, commandLine)) {
-    case ReadOutcome::Ok:
-      break;
-    case ReadOutcome::Usage:
-      printUsage(tool);
-      return finish(1);
-    case ReadOutcome::WrongOption:
-      printMessage(tool, 0, kWrongOption);
-      return finish(1);
-    case ReadOutcome::PathTooLong:
-      // A shortened path would write another file than the one named.
-      printMessage(tool, 0, kBadValue);
-      return finish(1);
-  }
-
-  BoardBinding binding(tool);
-  if (binding.openBoard(commandLine.value('n', 0)) == 0) {
-    printBindingFailed(tool);
-    return finish(1);
-  }
-  int32_t lines = binding.lineCount();
-  if (!commandLine.file) {
-    printUsage(tool);
-    binding.closeBoard();
-    return finish(1);
-  }
-  FrameRectangle rectangle = rectangleFromOptions(commandLine, lines);
-  if (!reachesFrame(rectangle, lines)) {
-    printMessage(tool, 0, kBadValue);
-    binding.closeBoard();
-    return finish(1);
-  }
-  saveImage(tool, *commandLine.file, rectangle);
-  binding.closeBoard();
-  return finish(0);
+  return runImageTool(argc, argv,
+                      {kDescription,
+                       kOptions,
+                       kWrongOption,
+                       kBadValue,
+                       {},
+                       [](const Tool& tool, const BoardBinding&, const CommandLine&, const std::string& path,
+                          const FrameRectangle& rectangle) { saveImage(tool, path, rectangle); }});
 }
