@@ -1,4 +1,5 @@
 // tesselsim: configures and inspects the simulated board.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,10 @@ const char* const kUsage =
     "                 make a fresh machine (default: one board, revision 5, all units)\n"
     "  unplug         unload the driver: opening the device fails\n"
     "  plug           load the driver again\n"
-    "  status         show the configuration and the registers\n";
+    "  status         show the configuration and the registers\n"
+    "  dump FILE [--board N] [--page P]\n"
+    "                 write an access page (default 0) as an 8-bit PGM picture: its 512\n"
+    "                 memory lines as the memory holds them, 640 pixels each\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tesselsim: %s\n", message.c_str());
@@ -86,7 +90,7 @@ int status() {
   std::printf("store:   %s\n", machine->directory().c_str());
   std::printf("driver:  %s\n", machine->plugged() ? "loaded" : "unloaded (tesselsim plug)");
   std::printf("clock:   %s\n", machine->clock() == ClockMode::Fast ? "fast (fields advance with reads)"
-                                                                    : "real (59.94 fields a second)");
+                                                                   : "real (59.94 fields a second)");
   for (uint32_t i = 0; i < machine->boardCount(); ++i) {
     Board& board = machine->board(i);
     const BoardConfig& c = board.config();
@@ -108,6 +112,40 @@ int status() {
   return 0;
 }
 
+int dump(int argc, char** argv) {
+  const char* path = nullptr;
+  uint32_t boardIndex = 0, page = 0;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--board" || arg == "--page") && i + 1 < argc) {
+      const char* value = argv[++i];
+      bool ok = arg == "--board" ? parseNumber(value, 0, kMaxBoards - 1, boardIndex)
+                                 : parseNumber(value, 0, board::kPageCount - 1, page);
+      if (!ok) return fail("bad value for " + arg + ": " + value);
+    } else if (path == nullptr && !arg.empty() && arg[0] != '-') {
+      path = argv[i];
+    } else {
+      return fail("unknown option for dump: " + arg);
+    }
+  }
+  if (path == nullptr) return fail("dump needs a file name (tesselsim --help)");
+  std::string error;
+  auto machine = Machine::open(storeDirectory(), error);
+  if (!machine) return fail(error);
+  if (boardIndex >= machine->boardCount()) return fail("there is no board " + std::to_string(boardIndex));
+  const uint8_t* memory = machine->board(boardIndex).frameMemory() + page * board::kPageSize;
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return fail(std::string("cannot create ") + path + ": " + std::strerror(errno));
+  bool ok = std::fprintf(file, "P5\n%u %u\n255\n", board::kVisiblePixels, 512u) > 0;
+  for (uint32_t line = 0; line < 512 && ok; ++line)
+    ok = std::fwrite(memory + line * board::kLinePitch, 1, board::kVisiblePixels, file) ==
+         board::kVisiblePixels;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) return fail(std::string("cannot write ") + path);
+  std::printf("tesselsim: board %u page %u written to %s\n", boardIndex, page, path);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +160,6 @@ int main(int argc, char** argv) {
     return plug(command == "plug");
   }
   if (command == "status") return status();
+  if (command == "dump") return dump(argc, argv);
   return fail("unknown command '" + command + "' (tesselsim --help)");
 }

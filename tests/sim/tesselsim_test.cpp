@@ -1,0 +1,106 @@
+// tesselsim as a user runs it: making, unplugging and inspecting the simulated machine.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/board_facts.h"
+#include "sim/device.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/tools/run_program.h"
+
+namespace tessel::test {
+namespace {
+
+ProgramResult tesselsim(std::vector<std::string> arguments) {
+  ProgramRun run;
+  run.arguments = std::move(arguments);
+  return runProgram("tesselsim", run);
+}
+
+TEST(Tesselsim, InitMakesTheMachineAsked) {
+  SimStore store;
+  ProgramResult init = tesselsim({"init", "--boards", "2", "--revision", "4", "--half-memory",
+                                  "--no-averaging-unit", "--no-write-page"});
+  ASSERT_EQ(init.status, 0) << init.errors;
+  std::string error;
+  auto machine = sim::Machine::open(store.dir(), error);
+  ASSERT_TRUE(machine) << error;
+  ASSERT_EQ(machine->boardCount(), 2u);
+  const sim::BoardConfig& c = machine->board(1).config();
+  EXPECT_EQ(c.revision, 4u);
+  EXPECT_FALSE(c.fullMemory || c.averagingUnit || c.extendedUnit || c.writePage);
+  EXPECT_EQ(machine->board(1).read(2, 1), board::kNoAveragingUnit) << "the probes answer as configured";
+
+  ProgramResult status = tesselsim({"status"});
+  ASSERT_EQ(status.status, 0);
+  EXPECT_NE(status.output.find("board 1: revision 4, PCI 02:05.0, I/O base 0xD100"), std::string::npos)
+      << status.output;
+  EXPECT_NE(status.output.find("units: averaging none, write page none"), std::string::npos);
+}
+
+TEST(Tesselsim, UnplugAndPlugTheDriver) {
+  SimStore store;
+  ASSERT_EQ(tesselsim({"unplug"}).status, 0);
+  std::string error;
+  EXPECT_FALSE(sim::Device::open(board::kNtDeviceName, store.sharedMachine(), &error));
+  EXPECT_NE(tesselsim({"status"}).output.find("driver:  unloaded"), std::string::npos);
+  ASSERT_EQ(tesselsim({"plug"}).status, 0);
+  EXPECT_TRUE(sim::Device::open(board::kNtDeviceName, store.sharedMachine(), &error));
+}
+
+TEST(Tesselsim, DumpWritesThePageAsMemoryHoldsIt) {
+  SimStore store;
+  uint8_t* page2 = store.frame() + 2 * board::kPageSize;
+  for (uint32_t line = 0; line < 512; ++line)
+    for (uint32_t x = 0; x < 1024; ++x) page2[line * 1024 + x] = static_cast<uint8_t>(line * 7 + x);
+  std::string path = store.dir() + "/page.pgm";
+  ProgramResult dump = tesselsim({"dump", path, "--page", "2"});
+  ASSERT_EQ(dump.status, 0) << dump.errors;
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string header = "P5\n640 512\n255\n";
+  ASSERT_EQ(bytes.size(), header.size() + 640 * 512);
+  EXPECT_EQ(bytes.substr(0, header.size()), header);
+  for (uint32_t line = 0; line < 512; ++line)
+    ASSERT_EQ(0, std::memcmp(bytes.data() + header.size() + line * 640, page2 + line * 1024, 640)) << line;
+}
+
+TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
+  SimStore store;
+  const std::vector<std::vector<std::string>> cases = {
+      {"frobnicate"},
+      {"init", "--boards", "9"},
+      {"init", "--boards", "x"},
+      {"init", "--colour"},
+      {"unplug", "now"},
+      {"dump"},
+      {"dump", "x", "--page", "4"},
+      {"dump", store.dir() + "/no/such/dir/x.pgm"},
+  };
+  for (const auto& arguments : cases) {
+    ProgramResult result = tesselsim(arguments);
+    EXPECT_EQ(result.status, 1) << arguments[0];
+    EXPECT_EQ(result.errors.rfind("tesselsim: ", 0), 0u) << result.errors;
+  }
+  EXPECT_EQ(tesselsim({}).status, 2) << "no command: usage on standard error";
+  EXPECT_EQ(tesselsim({"--help"}).status, 0);
+}
+
+TEST(Tesselsim, AStoreThatIsNotTheUsersIsRefused) {
+  SimStore store;
+  std::string open = store.dir() + "/open";
+  ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+  chmod(open.c_str(), 0755);
+  ProgramRun run;
+  run.arguments = {"status"};
+  run.environment = {{"TESSEL_SIM_DIR", open}};
+  ProgramResult result = runProgram("tesselsim", run);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("open to other users"), std::string::npos) << result.errors;
+}
+
+}  // namespace
+}  // namespace tessel::test
