@@ -88,9 +88,10 @@ TEST_P(Binding, TheWindowEndIsKnownWhereTheLibraryMappedIt) {
   setAccessFrame(rig.state, base + 2 * kPageSize, io, rig.state.frame.driverHandle);
   EXPECT_EQ(windowRoomAfterBase(rig.state, page3), 2 * kPageSize) << "a base moved inside the mapped window";
   // A base the program mapped itself: only the access page tells where it lies.
-  setAccessFrame(rig.state, reinterpret_cast<uintptr_t>(rig.store.frame()), io, 0);
+  const intptr_t handle = rig.state.frame.driverHandle;
+  setAccessFrame(rig.state, reinterpret_cast<uintptr_t>(rig.store.frame()), io, handle);
   EXPECT_EQ(windowRoomAfterBase(rig.state, page3), kPageSize);
-  setAccessFrame(rig.state, base, io, 0);
+  setAccessFrame(rig.state, base, io, handle);
   EXPECT_EQ(windowRoomAfterBase(rig.state, 0), kWindowSize) << "the window was forgotten";
   EXPECT_EQ(windowRoomAfterBase(rig.state, 1), 3 * kPageSize);
 }
