@@ -51,21 +51,38 @@ RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom) {
   return layout;
 }
 
+namespace {
+
+// The frame's lines as the registers lay them out now, each a part of one gathered transfer.
+// Registers 0 and 1 are read once, after the file is open.
+struct FrameLines {
+  RawLayout layout;
+  std::array<iovec, 512> parts;
+};
+
+FrameLines frameLines(LibraryState& s) {
+  FrameLines lines;
+  const uint8_t r0 = readRegister(s, 0);
+  const uint8_t r1 = readRegister(s, 1);
+  lines.layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
+  for (uint32_t i = 0; i < lines.layout.reachable; ++i)
+    lines.parts[i] = {lineAt(s, lines.layout.offsets[i]), lines.layout.lineLength};
+  return lines;
+}
+
+}  // namespace
+
 int32_t storeRawImage(LibraryState& s, const char* path) {
   auto file = s.env.files->create(path);
   if (!file) {
     s.fail(ErrFileOpen);
     return 0;
   }
-  const uint8_t r0 = readRegister(s, 0);
-  const uint8_t r1 = readRegister(s, 1);
-  const RawLayout layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
+  const FrameLines lines = frameLines(s);
+  const RawLayout& layout = lines.layout;
   const size_t length = layout.lineLength;
-
-  std::array<iovec, 512> parts;
-  for (uint32_t i = 0; i < layout.reachable; ++i) parts[i] = {lineAt(s, layout.offsets[i]), length};
   size_t done = 0;
-  const bool ok = file->writeGather(parts.data(), static_cast<int>(layout.reachable), done);
+  const bool ok = file->writeGather(lines.parts.data(), static_cast<int>(layout.reachable), done);
   const size_t wanted = layout.reachable * length;
   if (layout.reachable > 0) {
     // The line being written when the transfer ended.
@@ -86,16 +103,12 @@ int32_t restoreRawImage(LibraryState& s, const char* path) {
     s.fail(ErrFileOpen);
     return 0;
   }
-  const uint8_t r0 = readRegister(s, 0);
-  const uint8_t r1 = readRegister(s, 1);
-  const RawLayout layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
-  const size_t length = layout.lineLength;
-
   // Straight into the lines of frame memory, in one request.
-  std::array<iovec, 512> parts;
-  for (uint32_t i = 0; i < layout.reachable; ++i) parts[i] = {lineAt(s, layout.offsets[i]), length};
+  FrameLines lines = frameLines(s);
+  const RawLayout& layout = lines.layout;
+  const size_t length = layout.lineLength;
   size_t got = 0;
-  const bool ok = file->readScatter(parts.data(), static_cast<int>(layout.reachable), got);
+  const bool ok = file->readScatter(lines.parts.data(), static_cast<int>(layout.reachable), got);
   const uint32_t whole = static_cast<uint32_t>(got / length);
   if (whole > 0) keepInLineBuffer(s, lineAt(s, layout.offsets[whole - 1]), length);
   if (whole < layout.reachable) {
