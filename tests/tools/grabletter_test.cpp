@@ -67,6 +67,10 @@ TEST_F(Grabletter, CommandLine) {
   ProgramResult missing = run("grabletter", {"no-such-script.txt"});
   EXPECT_EQ(missing.output, "cant open file.\n");
   EXPECT_EQ(missing.status, 1);
+  std::filesystem::create_directory(path("folder"));
+  ProgramResult folder = run("grabletter", {"folder"});
+  EXPECT_EQ(folder.output, "cant open file.\n");
+  EXPECT_EQ(folder.status, 1);
 }
 
 class GrabletterDrawing : public ProgramTest {

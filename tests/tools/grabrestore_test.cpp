@@ -90,6 +90,7 @@ TEST_F(Grabrestore, PrecisionOption) {
 TEST_F(Grabrestore, LibraryFailures) {
   ASSERT_EQ(run("grabstore", {"picture.bmp"}).status, 0);
   writeFile("short.dat", std::string(1000, '\x22'));
+  std::filesystem::create_directory(path("folder.dat"));
   struct Case {
     std::vector<std::string> args;
     std::string output;
@@ -99,6 +100,7 @@ TEST_F(Grabrestore, LibraryFailures) {
       {{"/x-700", "picture.bmp"}, "ｲﾒｰｼﾞ ﾛｰﾄﾞ: 値が異常です。\n"},
       {{"short.dat"}, "ファイルの確認: ロードの途中でエラーが発生しました。\n"},
       {{"missing.dat"}, kOpenFailed},
+      {{"folder.dat"}, kOpenFailed},  // a directory is no image file
       {{"/x100", "/y200", "picture.bmp"}, ""},
   };
   for (const Case& c : cases) {

@@ -92,6 +92,11 @@ TEST_F(Grabstore, UnwritableFileReported) {
   ProgramResult r = run("grabstore", {"no-such-dir/t.bmp"});
   EXPECT_EQ(r.output, "ファイルの確認: セーブの途中でエラーが発生しました。\n");
   EXPECT_EQ(r.status, 0);
+  // A directory is no file to overwrite: nothing is asked, the save fails.
+  std::filesystem::create_directory(path("folder.bmp"));
+  ProgramResult folder = run("grabstore", {"folder.bmp"}, "y\n");
+  EXPECT_EQ(folder.output, "ファイルの確認: セーブの途中でエラーが発生しました。\n");
+  EXPECT_EQ(folder.status, 0);
   // Absolute paths are file arguments, and "--" lets a name start with "-".
   EXPECT_EQ(run("grabstore", {path("abs.bmp")}).status, 0);
   EXPECT_TRUE(exists("abs.bmp"));

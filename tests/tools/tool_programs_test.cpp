@@ -115,7 +115,9 @@ TEST_F(ToolPrograms, CommandLines) {
       {"grabpaint", {"/i"}, kPaintWrong, 1, false},
       {"grabpaint", {"/x1"}, kPaintWrong, 1, false},
       {"grabpaint", {"missing.txt"}, "cant open file.\n", 1, true},
+      {"grabpaint", {"folder"}, "cant open file.\n", 1, true},  // a directory is no script
   };
+  std::filesystem::create_directory(path("folder"));
   for (const Case& c : cases) {
     store_.setReg(1, 0x19);
     ProgramResult r = run(c.tool, c.args);

@@ -6,6 +6,7 @@
 #include "tools/common/board_binding.h"
 #include "tools/common/option_reader.h"
 #include "tools/common/print.h"
+#include "tools/common/readable_file.h"
 #include "tools/common/script_reader.h"
 
 namespace tessel::tools {
@@ -44,7 +45,7 @@ int runScriptTool(int argc, char** argv, const ToolDescription& description, int
 
   std::FILE* input = stdin;
   if (commandLine.file) {
-    input = std::fopen(commandLine.file->c_str(), "r");
+    input = openFileForReading(commandLine.file->c_str(), "r");
     if (input == nullptr) {
       printText("cant open file.\n");
       binding.closeBoard();

@@ -11,6 +11,7 @@
 #include "tools/common/image_tool.h"
 #include "tools/common/option_reader.h"
 #include "tools/common/print.h"
+#include "tools/common/readable_file.h"
 #include "tools/grabrestore/texts.h"
 
 using namespace tessel;
@@ -43,7 +44,7 @@ void clearPage(const BoardBinding& binding) {
 }
 
 void loadImage(const Tool& tool, const std::string& path, const FrameRectangle& r) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFileForReading(path.c_str(), "rb");
   if (file == nullptr) {
     printMessage(tool, kFileCaption, kOpenFailed);
     return;

@@ -7,6 +7,7 @@
 #include "tools/common/image_tool.h"
 #include "tools/common/overwrite_question.h"
 #include "tools/common/print.h"
+#include "tools/common/readable_file.h"
 #include "tools/grabstore/texts.h"
 
 using namespace tessel::tools;
@@ -20,7 +21,7 @@ constexpr OptionSpec kOptions[] = {{'x', OptionKind::Number},
                                    {'h', OptionKind::Number},
                                    {'n', OptionKind::Number}};
 bool fileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFileForReading(path.c_str(), "rb");
   if (file == nullptr) return false;
   std::fclose(file);
   return true;

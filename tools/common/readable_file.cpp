@@ -1,0 +1,22 @@
+// Opening a path for reading as a file.
+#include "tools/common/readable_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace tessel::tools {
+
+std::FILE* openFileForReading(const char* path, const char* mode) {
+  std::FILE* file = std::fopen(path, mode);
+  if (file == nullptr) return nullptr;
+  struct stat status {};
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace tessel::tools
