@@ -10,6 +10,7 @@
 #include "lib/core/frame_layout.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
+#include "lib/core/port_access.h"
 #include "lib/image/bmp_file.h"
 #include "lib/image/bmp_transfer.h"
 #include "platform/board_facts.h"
@@ -22,12 +23,16 @@ bool prepareBmpTarget(LibraryState& s, int32_t x, int32_t y, int32_t w, int32_t 
     s.fail(ErrTenBitMode);
     return false;
   }
+  // The clip reads register 0 once more, and the rows are placed by the format it read: the
+  // line count clipped to and the addressing then agree even if another program changes the
+  // format between the reads, so no row lands beyond the page.
+  const MemoryFormat format = memoryFormatOf(readRegister(s, board::kRegister0));
   // Without a bound window there is no frame for the rectangle to lie in.
-  if (!ClipRect(s, x, y, w, h) || !frameBound(s)) {
+  if (!clipRect(format, x, y, w, h) || !frameBound(s)) {
     s.fail(ErrOutsideFrame);
     return false;
   }
-  target = BmpTarget{static_cast<uint8_t>(regs.format), x, y, w, h};
+  target = BmpTarget{static_cast<uint8_t>(format), x, y, w, h};
   return true;
 }
 

@@ -17,9 +17,10 @@ int32_t saveBmp(LibraryState& s, const char* path, int32_t x, int32_t y, int32_t
 int32_t loadBmp(LibraryState& s, const char* path, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // The rectangle check both directions share: registers 0 and 1 read, 8-bit precision, the
-// rectangle clipped to the frame, a window bound. Returns false with the error set.
+// rectangle clipped to the frame (register 0 read again) and a window bound. Returns false with
+// the error set.
 struct BmpTarget {
-  uint8_t register0;
+  uint8_t register0;   // its memory format, as the clip read it
   int32_t x, y, w, h;  // clipped
 };
 bool prepareBmpTarget(LibraryState& s, int32_t x, int32_t y, int32_t w, int32_t h, BmpTarget& target);

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "lib/core/binding.h"
 #include "lib/core/lib_error.h"
 #include "lib/image/bmp_transfer.h"
 #include "platform/board_facts.h"
+#include "tests/image/bmp_builder.h"
 #include "tests/image/image_rig.h"
 
 namespace tessel::test {
@@ -133,6 +135,46 @@ TEST(BmpSave, FileThatCannotBeMadeFails) {
   rig.files().refuseCreate = true;
   EXPECT_EQ(saveBmp(rig.state(), rig.path("x.bmp").c_str(), 0, 0, 8, 8), 0);
   EXPECT_EQ(rig.state().lastError, ErrFileOpen);
+}
+
+// Both directions read registers 0 and 1 before the file is touched, and register 0 once more to
+// clip. Should another program change the memory format between those reads, the rows follow the
+// format the rectangle was clipped with: 512 lines addressed as the odd field would reach 256
+// lines past the page, beyond the window from the last page.
+TEST(BmpTransfer, RowsFollowTheFormatTheRectangleWasClippedWith) {
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "load");
+    ImageRig rig(false);
+    GuardedWindow window;
+    for (uint32_t i = 0; i < board::kWindowSize; ++i) window.data()[i] = patternByte(12, i);
+    uint8_t* base = window.data() + 3 * board::kPageSize;
+    setAccessFrame(rig.state(), reinterpret_cast<uintptr_t>(base), rig.state().frame.ioBase,
+                   rig.state().frame.driverHandle);
+    ScriptedPorts ports(*rig.state().env.ports, rig.state().frame.ioBase);
+    ports.register0Script = {static_cast<uint8_t>(MemoryFormat::SeparateOdd),
+                             static_cast<uint8_t>(MemoryFormat::Mix)};
+    rig.state().env.ports = &ports;
+    const std::string path = rig.path("frame.bmp");
+    std::vector<uint8_t> rows(640 * 512);  // top row first
+    if (save) {
+      ASSERT_EQ(saveBmp(rig.state(), path.c_str(), 0, 0, 640, 512), 1);
+      const std::vector<uint8_t> f = readFileBytes(path);
+      ASSERT_EQ(f.size(), 1078u + rows.size());
+      for (int32_t i = 0; i < 512; ++i) std::memcpy(&rows[(511 - i) * 640], &f[1078 + i * 640], 640);
+    } else {
+      BmpLayout layout{640, 512, 8};
+      layout.dataOffset = 54;
+      layout.pixel = [](int32_t c, int32_t r) { return static_cast<uint32_t>(c * 5 + r * 3) & 0xFF; };
+      writeFileBytes(path, makeBmp(layout));
+      ASSERT_EQ(loadBmp(rig.state(), path.c_str(), 0, 0, 640, 512), 1);
+      for (int32_t r = 0; r < 512; ++r) {
+        for (int32_t c = 0; c < 640; ++c) rows[r * 640 + c] = static_cast<uint8_t>(layout.pixel(c, r));
+      }
+    }
+    for (int32_t y = 0; y < 512; ++y)
+      ASSERT_EQ(0, std::memcmp(base + y * 1024, &rows[y * 640], 640)) << "line " << y;
+    EXPECT_EQ(ports.registersRead, (std::vector<int>{0, 1, 0}));
+  }
 }
 
 }  // namespace

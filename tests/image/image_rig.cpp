@@ -1,8 +1,6 @@
 // Test rig of the image files.
 #include "tests/image/image_rig.h"
 
-#include "lib/core/binding.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "lib/core/binding.h"
 #include "platform/board_facts.h"
 
 namespace tessel::test {
@@ -22,8 +21,8 @@ ImageRig::ImageRig(bool platformIsNt) : library_(store_, platformIsNt) {
 }
 
 void ImageRig::placeAtAccessPage(uint8_t page) {
-  setAccessFrame(state(), reinterpret_cast<uintptr_t>(window()) + page * board::kPageSize, state().frame.ioBase,
-                 state().frame.driverHandle);
+  setAccessFrame(state(), reinterpret_cast<uintptr_t>(window()) + page * board::kPageSize,
+                 state().frame.ioBase, state().frame.driverHandle);
 }
 
 uint8_t patternByte(uint32_t seed, uint32_t index) {
@@ -44,6 +43,13 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
 void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint8_t ScriptedPorts::in8(uint16_t port) {
+  const int n = port - ioBase_;
+  if (n >= 0 && n < 4) registersRead.push_back(n);
+  if (n == 0 && next_ < register0Script.size()) return register0Script[next_++];
+  return board_.in8(port);
 }
 
 GuardedWindow::GuardedWindow() {
