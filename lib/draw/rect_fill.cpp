@@ -33,14 +33,17 @@ int32_t fillRect(LibraryState& s, int32_t x, int32_t y, int32_t width, int32_t h
   const auto rule = static_cast<uint8_t>(mode);
   if (rule > SetToo) return 0;
 
-  const MemoryFormat format = memoryFormatOf(readRegister(s, board::kRegister0));
+  // Register 0 then register 1, as every rectangle operation reads them; the format that counts
+  // is the one the clip reads below.
+  readRegister(s, board::kRegister0);
   if (readRegister(s, board::kRegister1) & board::kTenBitPrecision) {
     s.fail(ErrTenBitMode);
     return 0;
   }
-  // Clip with the format read above rather than reading register 0 again: the clip and the
-  // addressing then agree even if another program changes the format meanwhile, so no line can
-  // land beyond the page.
+  // The clip reads register 0 once more, and the lines are placed by the format it read: the clip
+  // and the addressing then agree even if another program changes the format between the reads,
+  // so no line can land beyond the page.
+  const MemoryFormat format = memoryFormatOf(readRegister(s, board::kRegister0));
   if (!clipRect(format, x, y, width, height)) {
     s.fail(ErrOutsideFrame);
     return 0;
