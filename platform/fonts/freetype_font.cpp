@@ -135,9 +135,10 @@ void FreetypeFont::fillRows(GreyBitmap& target, int32_t top, int32_t rows, int32
 void FreetypeFont::draw(std::span<const char32_t> text, GreyBitmap& target) {
   int64_t pen = 0;
   for (char32_t character : text) {
-    if (pen >= target.width) break;
-    int32_t advance = widths(character).advance;
-    if (renderGlyph(character)) {
+    const CharWidths w = widths(character);
+    // A glyph whose black box starts at or past the right edge leaves nothing in the target; one
+    // placed past the edge may still reach back into it with a negative A width.
+    if (pen + w.a < target.width && renderGlyph(character)) {
       const FT_Bitmap& bitmap = face_->glyph->bitmap;
       int64_t left = pen + face_->glyph->bitmap_left;
       int64_t top = int64_t{ascent_} - face_->glyph->bitmap_top;
@@ -160,7 +161,7 @@ void FreetypeFont::draw(std::span<const char32_t> text, GreyBitmap& target) {
         }
       }
     }
-    pen += advance;
+    pen += w.advance;
   }
 
   int64_t extent = 0;

@@ -130,6 +130,27 @@ TEST(FontDrawing, IsBilevel) {
   EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p == 0 || p == 255; }));
 }
 
+TEST(FontDrawing, ANarrowTargetHoldsTheLeftPartOfTheFullDrawing) {
+  // Text cut at the frame's right edge: an italic j leans back left of its pen position, so it
+  // reaches into a target that ends before it starts.
+  for (std::string_view face : {"Times New Roman", "ＭＳ Ｐ明朝"}) {
+    auto font = makeFont({.height = 80, .face = face, .italic = 1});
+    ASSERT_TRUE(font);
+    const std::u32string text = U"fjj";
+    ASSERT_LT(font->widths(U'j').a, 0) << face;
+    const auto full = static_cast<int>(textWidth(*font, text));
+    std::vector<uint8_t> whole = renderAlone(*font, text, full, 80);
+    for (int width = 1; width < full; ++width) {
+      std::vector<uint8_t> cut = renderAlone(*font, text, width, 80);
+      size_t differing = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < width; ++x)
+          differing += cut[static_cast<size_t>(y) * width + x] != whole[static_cast<size_t>(y) * full + x];
+      EXPECT_EQ(differing, 0u) << face << " width " << width;
+    }
+  }
+}
+
 TEST(FontDrawing, ItalicWithoutAnItalicFaceSlantsTheOutline) {
   // The IPA faces have no italic: the upright glyph is slanted, so its top leans to the right
   // while the advance stays.
