@@ -109,7 +109,7 @@ TEST_F(Grabstore, OverwriteQuestionWithoutTerminal) {
     std::string input;
     bool overwritten;
   };
-  const Case cases[] = {{"y\n", true},  {"Y", true}, {"a\nxy\n", true},
+  const Case cases[] = {{"y\n", true},  {"Y", true}, {"axy\n", true}, {"a\ny\n", false},
                         {"n\n", false}, {"", false}, {"abc\n", false}};
   for (const Case& c : cases) {
     writeFile("t.dat", "old");

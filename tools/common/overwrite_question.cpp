@@ -69,7 +69,9 @@ bool readYesNoKey(std::FILE* fallback) {
     }
     close(fd);
   }
-  for (int key; (key = std::getc(fallback)) != EOF;)
+  // Without a terminal one line answers: its characters count as keys, and a line that holds
+  // neither Y nor N declines, as the end of the input does.
+  for (int key; (key = std::getc(fallback)) != EOF && key != '\n';)
     if (char answer = answerOf(key)) return answer == 'Y';
   return false;
 }
