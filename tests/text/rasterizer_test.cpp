@@ -90,14 +90,22 @@ TEST(FontSize, PositiveHeightIsTheCellNegativeTheEm) {
   EXPECT_EQ(em->widths(U'あ').advance, 91);
 }
 
-TEST(FontWidths, OutlineWidthsAddUpToTheAdvance) {
+TEST(FontWidths, OutlineWidthsDescribeTheDrawnGlyph) {
   for (std::string_view face : {"Arial", "ＭＳ Ｐ明朝", "Courier New"}) {
     auto font = makeFont({.height = 50, .face = face, .italic = 1});
     ASSERT_TRUE(font && font->isOutline());
+    // Drawn after two spaces, so that a negative A width stays inside the bitmap: the ink lies
+    // within the B columns that start A columns after the pen.
+    const int32_t pen = 2 * font->widths(U' ').advance;
     for (char32_t c : std::u32string_view(U"Afj ,W|あ漢")) {
       platform::CharWidths w = font->widths(c);
       EXPECT_EQ(w.a + w.b + w.c, w.advance) << face << " " << static_cast<uint32_t>(c);
       EXPECT_GT(w.advance, 0);
+      const std::u32string text{U' ', U' ', c};
+      auto [first, last] = inkColumns(renderAlone(*font, text, 200, 50), 200, 0, 50);
+      if (first < 0) continue;  // a blank glyph
+      EXPECT_GE(first, pen + w.a) << face << " " << static_cast<uint32_t>(c);
+      EXPECT_LE(last, pen + w.a + w.b - 1) << face << " " << static_cast<uint32_t>(c);
     }
   }
 }
