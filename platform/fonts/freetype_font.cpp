@@ -85,7 +85,8 @@ bool FreetypeFont::setSize(const FontRequest& request) {
                        std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) != 0)
     return false;
   ascent_ = roundPixels(cellAscent * scale_);
-  descent_ = roundPixels(cellDescent * scale_);
+  // A cell height asked for is the cell exactly, whatever the rounding of its two parts.
+  descent_ = request.height > 0 ? request.height - ascent_ : roundPixels(cellDescent * scale_);
   boldStrength_ = std::max<FT_Pos>(64, std::lround(em * 64 / 24) & ~FT_Pos{63});
   return true;
 }
@@ -172,7 +173,10 @@ void FreetypeFont::draw(std::span<const char32_t> text, GreyBitmap& target) {
     if (underline_) {
       int32_t thickness = std::max(1, roundPixels(face_->underline_thickness * scale_));
       int32_t centre = ascent_ - roundPixels(face_->underline_position * scale_);
-      fillRows(target, centre - thickness / 2, thickness, extentWidth);
+      // At small sizes the rounded position can fall below the cell, where nothing is drawn:
+      // the stroke then rests on the cell's last row.
+      int32_t top = std::min(centre - thickness / 2, ascent_ + descent_ - thickness);
+      fillRows(target, top, thickness, extentWidth);
     }
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
     if (strikeOut_ && os2 != nullptr && os2->version != 0xFFFF) {

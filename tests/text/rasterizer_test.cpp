@@ -205,5 +205,23 @@ TEST(FontDrawing, UnderlineRunsUnderTheWholeTextBelowTheBaseline) {
   EXPECT_LT(rows.back(), 60);
 }
 
+TEST(FontDrawing, UnderlineStaysInsideTheCellAtEverySize) {
+  for (std::string_view face : {"ＭＳ 明朝", "ＭＳ Ｐゴシック", "Arial", "Times New Roman", "Courier New"}) {
+    for (int32_t height = 6; height <= 40; ++height) {
+      auto font = makeFont({.height = height, .face = face, .underline = 1});
+      ASSERT_TRUE(font);
+      // Blanks carry no ink of their own: every ink pixel is the underline's.
+      const std::u32string text = U"    ";
+      const int32_t extent = 4 * font->widths(U' ').advance;
+      std::vector<uint8_t> pixels = renderAlone(*font, text, extent, height);
+      bool fullRow = false;
+      for (int32_t y = 0; y < height; ++y)
+        fullRow |= std::all_of(pixels.begin() + y * extent, pixels.begin() + (y + 1) * extent,
+                               [](uint8_t p) { return p == 0; });
+      EXPECT_TRUE(fullRow) << face << " at " << height;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel::test
