@@ -164,12 +164,15 @@ TEST_F(ToolPrograms, RegistersNormalisedPerTool) {
   const Case cases[] = {{"grabstore", {}, 0x91},
                         {"grabstore", {"/x1"}, 0x91},
                         {"grabrestore", {"/x1"}, 0x91},
-                        {"grabpaint", {}, 0x81}};
+                        {"grabpaint", {}, 0x81},
+                        {"grabletter", {}, 0x81}};
   for (const Case& c : cases) {
     store_.setReg(0, 0x8B);
     store_.setReg(1, 0x19);
     run(c.tool, c.args);
-    bool bound = !c.args.empty() || std::string(c.tool) == "grabpaint";
+    // The script tools bind without arguments; the image tools need one.
+    const std::string tool = c.tool;
+    bool bound = !c.args.empty() || tool == "grabpaint" || tool == "grabletter";
     // Register 0 reads capture-running in bit 0 and the field toggle in bit 7.
     EXPECT_EQ(store_.reg(0) & 0x7E, bound ? 0x5A : 0x0A) << c.tool;
     EXPECT_EQ(store_.reg(1), bound ? c.register1 : 0x19) << c.tool;
