@@ -25,7 +25,9 @@ int runScriptTool(int argc, char** argv, const ToolDescription& description, int
                   const std::function<bool(const std::string& line)>& runLine) {
   Tool tool(description);
   CommandLine commandLine;
-  switch (readCommandLine({argv + 1, static_cast<size_t>(argc - 1)}, kOptions, 0, commandLine)) {
+  // A program may be started with no arguments at all, not even its name.
+  const size_t count = argc > 1 ? static_cast<size_t>(argc - 1) : 0;
+  switch (readCommandLine({count > 0 ? argv + 1 : argv, count}, kOptions, 0, commandLine)) {
     case ReadOutcome::Ok:
       break;
     case ReadOutcome::Usage:
