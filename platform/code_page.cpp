@@ -1,5 +1,5 @@
 // Code page choice and conversion through iconv's CP932 (which keeps 0x5C and 0x7E as ASCII and
-// knows the characters Windows texts use).
+// knows the full-width characters such as － and ～ that the kit's texts use).
 #include "platform/code_page.h"
 
 #include <cctype>
