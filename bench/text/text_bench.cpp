@@ -1,10 +1,13 @@
 // strdsp of ten Japanese characters at a 100-pixel cell, beside FreeType alone rendering the same
 // glyphs, bilevel, into a bitmap. At 100 pixels the string is wider than the frame: strdsp renders
 // only what reaches the frame, so the references are both all ten glyphs and the visible ones.
+// The string is drawn twice: in a Japanese face, and in Arial, whose face lacks every one of the
+// characters, so that all ten come from its fallback face.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -24,13 +27,13 @@ const char* const kText = "日本語の文字を描画する";  // ten character
 const std::u32string kCharacters = U"日本語の文字を描画する";
 constexpr int32_t kHeight = 100;
 
-platform::FontRecordBytes benchRecord() {
+platform::FontRecordBytes benchRecord(const char* face) {
   platform::FontRecordBytes record{};
   platform::writeRecordInt(record, platform::font_record::kHeight, kHeight);
   platform::writeRecordInt(record, platform::font_record::kWeight, 400);
   record[platform::font_record::kCharSet] = 1;
-  const char face[] = "ＭＳ Ｐ明朝";
-  std::memcpy(record.data() + platform::font_record::kFaceName, face, sizeof face - 1);
+  std::memcpy(record.data() + platform::font_record::kFaceName, face,
+              std::min<size_t>(std::strlen(face), 31));
   return record;
 }
 
@@ -49,21 +52,33 @@ LibraryState& textBoard() {
   return state;
 }
 
-// FreeType by itself on the face the kit chooses, sized to the same em.
+platform::MatchedFace matchedFace(platform::FontMatcher& matcher, const char* name) {
+  platform::FontRequest request;
+  request.faceName = name;
+  auto face = matcher.match(request);
+  if (!face) throw std::runtime_error("no face");
+  return *face;
+}
+
+// FreeType by itself on the face the kit chooses for `glyphFace`, sized to the em the kit gives
+// `cellFace` (the face whose cell the text takes).
 struct PlainFreetype {
-  PlainFreetype() {
+  PlainFreetype(const char* glyphFace, const char* cellFace) {
     auto matcher = platform::FontMatcher::create(TESSEL_BENCH_FONTS_CONFIG);
-    platform::FontRequest request;
-    request.faceName = "ＭＳ Ｐ明朝";
-    auto face = matcher ? matcher->match(request) : std::nullopt;
-    if (!face || FT_Init_FreeType(&library) != 0 ||
-        FT_New_Face(library, face->file.c_str(), face->index, &ft) != 0)
+    if (!matcher || FT_Init_FreeType(&library) != 0) throw std::runtime_error("no FreeType");
+    platform::MatchedFace glyphs = matchedFace(*matcher, glyphFace);
+    platform::MatchedFace cell = matchedFace(*matcher, cellFace);
+    FT_Face cellFt = nullptr;
+    if (FT_New_Face(library, glyphs.file.c_str(), glyphs.index, &ft) != 0 ||
+        FT_New_Face(library, cell.file.c_str(), cell.index, &cellFt) != 0)
       throw std::runtime_error("no face");
     // The same em as the kit's font: the cell of the OS/2 table made kHeight pixels high.
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-    const double emPixels = kHeight * static_cast<double>(ft->units_per_EM) / (os2->usWinAscent + os2->usWinDescent);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(cellFt, FT_SFNT_OS2));
+    const double emPixels =
+        kHeight * static_cast<double>(cellFt->units_per_EM) / (os2->usWinAscent + os2->usWinDescent);
+    baseline = static_cast<int32_t>(std::lround(os2->usWinAscent * emPixels / cellFt->units_per_EM));
+    FT_Done_Face(cellFt);
     FT_Set_Char_Size(ft, 0, std::lround(emPixels * 64), 72, 72);
-    baseline = static_cast<int32_t>(std::lround(os2->usWinAscent * emPixels / ft->units_per_EM));
   }
   ~PlainFreetype() {
     FT_Done_Face(ft);
@@ -96,46 +111,82 @@ struct PlainFreetype {
   int32_t baseline = 0;
 };
 
-PlainFreetype& plain() {
-  static PlainFreetype p;
-  return p;
+constexpr const char* kJapaneseFace = "ＭＳ Ｐ明朝";
+constexpr const char* kArialFallback = "ＭＳ Ｐゴシック";
+
+PlainFreetype& plain(const char* face) {
+  static PlainFreetype mincho(kJapaneseFace, kJapaneseFace);
+  static PlainFreetype gothicInArial(kArialFallback, "Arial");
+  return face == kJapaneseFace ? mincho : gothicInArial;
 }
 
-void FreetypeAllTenGlyphs(benchmark::State& state) {
+void FreetypeAllTenGlyphs(benchmark::State& state, const char* face, const char* reference) {
   std::vector<uint8_t> bitmap(static_cast<size_t>(1000) * kHeight);
-  double ns = timeLoop(state, [&] { plain().render(10, bitmap, 1000); });
-  recordReference(state, "all", ns);
+  double ns = timeLoop(state, [&] { plain(face).render(10, bitmap, 1000); });
+  recordReference(state, reference, ns);
 }
 
-void FreetypeVisibleGlyphs(benchmark::State& state) {
+void FreetypeVisibleGlyphs(benchmark::State& state, const char* face, const char* reference) {
   // The characters whose pen position starts inside the frame's 640 columns.
+  PlainFreetype& p = plain(face);
   size_t visible = 0;
   for (int32_t pen = 0; visible < 10 && pen < 640; ++visible) {
-    FT_Load_Char(plain().ft, kCharacters[visible], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
-    pen += static_cast<int32_t>(plain().ft->glyph->advance.x >> 6);
+    FT_Load_Char(p.ft, kCharacters[visible], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+    pen += static_cast<int32_t>(p.ft->glyph->advance.x >> 6);
   }
   state.counters["glyphs"] = static_cast<double>(visible);
   std::vector<uint8_t> bitmap(static_cast<size_t>(640) * kHeight);
-  double ns = timeLoop(state, [&] { plain().render(visible, bitmap, 640); });
-  recordReference(state, "visible", ns);
+  double ns = timeLoop(state, [&] { p.render(visible, bitmap, 640); });
+  recordReference(state, reference, ns);
 }
 
-void Strdsp(benchmark::State& state) {
+void Strdsp(benchmark::State& state, const char* face, const char* all, const char* visible) {
   LibraryState& s = textBoard();
-  const platform::FontRecordBytes record = benchRecord();
+  const platform::FontRecordBytes record = benchRecord(face);
   double ns = timeLoop(state, [&] {
     // As the text tool does: the record handed over before every string.
     setTextFont(s, record.data());
     drawString(s, 0, 100, 255, 2, kText);
   });
-  // x_all and x_visible: this time over each reference's.
-  reportRatio(state, "all", ns);
-  reportRatio(state, "visible", ns);
+  // x_<reference>: this time over the reference's.
+  reportRatio(state, all, ns);
+  reportRatio(state, visible, ns);
 }
 
-BENCHMARK(FreetypeAllTenGlyphs)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FreetypeVisibleGlyphs)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Strdsp)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+// Every string in a font not made before: face choice, opening the faces and, for Arial, finding
+// the fallback face of each character, on top of the drawing.
+void StrdspInANewFont(benchmark::State& state, const char* face) {
+  LibraryState& s = textBoard();
+  platform::FontRecordBytes records[2] = {benchRecord(face), benchRecord(face)};
+  platform::writeRecordInt(records[1], platform::font_record::kHeight, kHeight - 1);
+  int next = 0;
+  timeLoop(state, [&] {
+    setTextFont(s, records[next].data());
+    next ^= 1;
+    drawString(s, 0, 100, 255, 2, kText);
+  });
+}
+
+BENCHMARK_CAPTURE(FreetypeAllTenGlyphs, mincho, kJapaneseFace, "all")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FreetypeVisibleGlyphs, mincho, kJapaneseFace, "visible")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Strdsp, mincho, kJapaneseFace, "all", "visible")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FreetypeAllTenGlyphs, gothic_at_arial_em, kArialFallback, "fallback_all")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FreetypeVisibleGlyphs, gothic_at_arial_em, kArialFallback, "fallback_visible")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Strdsp, arial_fallback, "Arial", "fallback_all", "fallback_visible")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StrdspInANewFont, mincho, kJapaneseFace)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StrdspInANewFont, arial_fallback, "Arial")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessel::bench

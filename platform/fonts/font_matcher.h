@@ -28,6 +28,9 @@ class FontMatcher {
   FontMatcher& operator=(const FontMatcher&) = delete;
 
   std::optional<MatchedFace> match(const FontRequest& request);
+  // The face, among those the request's family list prefers, that holds a glyph for the
+  // character; none when no outline face holds one.
+  std::optional<MatchedFace> matchCovering(const FontRequest& request, char32_t character);
 
  private:
   explicit FontMatcher(_FcConfig* config) : config_(config) {}

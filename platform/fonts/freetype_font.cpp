@@ -17,27 +17,42 @@ constexpr int32_t kDefaultCellHeight = 16;
 constexpr double kLargestEm = 30000;
 // The slant of a made-up italic: x += 0.2126 y (16.16 fixed point), about 12 degrees.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
-// A cache of widths per font, emptied when it grows past this many characters.
+// A cache of widths per font, emptied when it grows past this many characters; the record of
+// which font draws a character the face lacks is kept the same way.
 constexpr size_t kWidthCacheLimit = 4096;
+// Fallback faces one font opens at most.
+constexpr size_t kFallbackFaceLimit = 8;
 
 int32_t roundPixels(double value) { return static_cast<int32_t>(std::lround(value)); }
 
 }  // namespace
 
-std::unique_ptr<FreetypeFont> FreetypeFont::create(FT_Library library, const MatchedFace& matched,
-                                                   const FontRequest& request) {
+std::unique_ptr<FreetypeFont> FreetypeFont::open(FT_Library library, const MatchedFace& matched,
+                                                 const FontRequest& request) {
   FT_Face face = nullptr;
   if (FT_New_Face(library, matched.file.c_str(), matched.index, &face) != 0) return nullptr;
   std::unique_ptr<FreetypeFont> font(new FreetypeFont(face));
   font->outline_ = FT_IS_SCALABLE(face);
   font->synthesiseItalic_ = request.italic && !matched.italic && font->outline_;
   font->synthesiseBold_ = requestedWeight(request) >= 600 && !matched.bold && font->outline_;
-  font->underline_ = request.underline;
-  font->strikeOut_ = request.strikeOut;
   // Outlines are hinted for a bilevel target and always drawn from the outline, so that the
   // widths and the pixels come from the same shapes at every size.
   font->loadFlags_ = font->outline_ ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_MONO;
-  if (!font->setSize(request)) return nullptr;
+  return font;
+}
+
+std::unique_ptr<FreetypeFont> FreetypeFont::create(FT_Library library, const MatchedFace& matched,
+                                                   const FontRequest& request, FontMatcher* fallbackMatcher) {
+  std::unique_ptr<FreetypeFont> font = open(library, matched, request);
+  if (!font || !font->setSize(request)) return nullptr;
+  font->underline_ = request.underline;
+  font->strikeOut_ = request.strikeOut;
+  // Fallback faces are sized to this font's em, which a bitmap face does not have.
+  if (font->outline_ && fallbackMatcher != nullptr) {
+    font->library_ = library;
+    font->fallbackMatcher_ = fallbackMatcher;
+    font->request_ = request;
+  }
   return font;
 }
 
@@ -74,21 +89,57 @@ bool FreetypeFont::setSize(const FontRequest& request) {
   double em = request.height > 0   ? request.height * unitsPerEm / (cellAscent + cellDescent)
               : request.height < 0 ? -static_cast<double>(request.height)
                                    : kDefaultCellHeight * unitsPerEm / (cellAscent + cellDescent);
-  if (em > kLargestEm) return false;
-  scale_ = em / unitsPerEm;
   // A width asks for the face's average character width to become that many pixels.
   double emWidth = em;
   if (request.width != 0 && os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
     emWidth = std::abs(request.width) * unitsPerEm / os2->xAvgCharWidth;
-  if (emWidth > kLargestEm) return false;
-  if (FT_Set_Char_Size(face_, std::max<FT_F26Dot6>(1, std::lround(emWidth * 64)),
-                       std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) != 0)
-    return false;
+  if (!setEm(em, emWidth)) return false;
   ascent_ = roundPixels(cellAscent * scale_);
   // A cell height asked for is the cell exactly, whatever the rounding of its two parts.
   descent_ = request.height > 0 ? request.height - ascent_ : roundPixels(cellDescent * scale_);
+  return true;
+}
+
+bool FreetypeFont::setEm(double em, double emWidth) {
+  if (em > kLargestEm || emWidth > kLargestEm || face_->units_per_EM == 0) return false;
+  if (FT_Set_Char_Size(face_, std::max<FT_F26Dot6>(1, std::lround(emWidth * 64)),
+                       std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) != 0)
+    return false;
+  em_ = em;
+  emWidth_ = emWidth;
+  scale_ = em / face_->units_per_EM;
   boldStrength_ = std::max<FT_Pos>(64, std::lround(em * 64 / 24) & ~FT_Pos{63});
   return true;
+}
+
+FreetypeFont& FreetypeFont::fontFor(char32_t character) {
+  if (fallbackMatcher_ == nullptr || FT_Get_Char_Index(face_, character) != 0) return *this;
+  auto it = fallbackOf_.find(character);
+  if (it == fallbackOf_.end()) {
+    if (fallbackOf_.size() >= kWidthCacheLimit) fallbackOf_.clear();
+    it = fallbackOf_.emplace(character, findFallback(character)).first;
+  }
+  return it->second != nullptr ? *it->second : *this;
+}
+
+FreetypeFont* FreetypeFont::findFallback(char32_t character) {
+  std::optional<MatchedFace> matched = fallbackMatcher_->matchCovering(request_, character);
+  if (!matched) return nullptr;
+  auto known = std::find_if(fallbacks_.begin(), fallbacks_.end(), [&](const Fallback& f) {
+    return f.file == matched->file && f.index == matched->index;
+  });
+  if (known == fallbacks_.end()) {
+    // Each fallback face stays open with the font; a text that reaches for many faces keeps
+    // the first few and shows missing-glyph boxes for the rest.
+    if (fallbacks_.size() >= kFallbackFaceLimit) return nullptr;
+    // The same em as this font, so the text keeps one size; weight and slant are made up as
+    // for this face; the glyphs are drawn on this font's baseline.
+    std::unique_ptr<FreetypeFont> font = open(library_, *matched, request_);
+    if (font && (!font->outline_ || !font->setEm(em_, emWidth_))) font.reset();
+    known = fallbacks_.insert(fallbacks_.end(), Fallback{matched->file, matched->index, std::move(font)});
+  }
+  FreetypeFont* font = known->font.get();
+  return font != nullptr && FT_Get_Char_Index(font->face_, character) != 0 ? font : nullptr;
 }
 
 bool FreetypeFont::renderGlyph(char32_t character) {
@@ -111,8 +162,9 @@ bool FreetypeFont::renderGlyph(char32_t character) {
 CharWidths FreetypeFont::widths(char32_t character) {
   if (auto it = widthCache_.find(character); it != widthCache_.end()) return it->second;
   CharWidths w;
-  if (renderGlyph(character)) {
-    FT_GlyphSlot slot = face_->glyph;
+  FreetypeFont& font = fontFor(character);
+  if (font.renderGlyph(character)) {
+    FT_GlyphSlot slot = font.face_->glyph;
     w.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
     if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
       w.a = slot->bitmap_left;
@@ -139,10 +191,12 @@ void FreetypeFont::draw(std::span<const char32_t> text, GreyBitmap& target) {
     const CharWidths w = widths(character);
     // A glyph whose black box starts at or past the right edge leaves nothing in the target; one
     // placed past the edge may still reach back into it with a negative A width.
-    if (pen + w.a < target.width && renderGlyph(character)) {
-      const FT_Bitmap& bitmap = face_->glyph->bitmap;
-      int64_t left = pen + face_->glyph->bitmap_left;
-      int64_t top = int64_t{ascent_} - face_->glyph->bitmap_top;
+    FreetypeFont& font = fontFor(character);
+    if (pen + w.a < target.width && font.renderGlyph(character)) {
+      const FT_GlyphSlot slot = font.face_->glyph;
+      const FT_Bitmap& bitmap = slot->bitmap;
+      int64_t left = pen + slot->bitmap_left;
+      int64_t top = int64_t{ascent_} - slot->bitmap_top;
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         int64_t y = top + row;
         if (y < 0 || y >= target.height) continue;

@@ -26,7 +26,7 @@ class FreetypeRasterizer : public FontRasterizer {
   std::unique_ptr<Font> createFont(const FontRequest& request) override {
     std::optional<MatchedFace> face = matcher_->match(request);
     if (!face) return nullptr;
-    return FreetypeFont::create(library_, *face, request);
+    return FreetypeFont::create(library_, *face, request, matcher_.get());
   }
 
  private:
