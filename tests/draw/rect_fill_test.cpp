@@ -6,6 +6,7 @@
 #include "lib/core/lib_error.h"
 #include "platform/ports.h"
 #include "tests/draw/draw_rig.h"
+#include "tests/support/scripted_ports.h"
 
 namespace tessel::test {
 namespace {
@@ -174,32 +175,6 @@ TEST_P(FillTest, WritesNothingWithoutFrameMemory) {
   EXPECT_EQ(fillRect(rig.state(), 0, 0, 10, 10, 1, 2), 0);
   EXPECT_EQ(rig.state().lastError, ErrNone);
 }
-
-// The board's ports on the direct path, recording which register each read asks for and answering
-// the reads of register 0 from a script: another program changing the format between two reads.
-class ScriptedPorts final : public platform::PortSpace {
- public:
-  ScriptedPorts(platform::PortSpace& board, uint16_t ioBase) : board_(board), ioBase_(ioBase) {}
-  std::vector<uint8_t> register0Script;
-  std::vector<int> registersRead;
-
-  uint8_t in8(uint16_t port) override {
-    const int n = port - ioBase_;
-    if (n >= 0 && n < 4) registersRead.push_back(n);
-    if (n == 0 && next_ < register0Script.size()) return register0Script[next_++];
-    return board_.in8(port);
-  }
-  uint16_t in16(uint16_t port) override { return board_.in16(port); }
-  uint32_t in32(uint16_t port) override { return board_.in32(port); }
-  void out8(uint16_t port, uint8_t value) override { board_.out8(port, value); }
-  void out16(uint16_t port, uint16_t value) override { board_.out16(port, value); }
-  void out32(uint16_t port, uint32_t value) override { board_.out32(port, value); }
-
- private:
-  platform::PortSpace& board_;
-  uint16_t ioBase_;
-  size_t next_ = 0;
-};
 
 // Register 0, register 1, then register 0 once more for the clip; the lines follow the format
 // the clip read, so a format changed between the reads cannot send lines past the page.

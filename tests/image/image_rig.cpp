@@ -45,13 +45,6 @@ void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-uint8_t ScriptedPorts::in8(uint16_t port) {
-  const int n = port - ioBase_;
-  if (n >= 0 && n < 4) registersRead.push_back(n);
-  if (n == 0 && next_ < register0Script.size()) return register0Script[next_++];
-  return board_.in8(port);
-}
-
 GuardedWindow::GuardedWindow() {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   mappingSize_ = board::kWindowSize + 2 * page;

@@ -9,6 +9,7 @@
 #include "lib/core/frame_layout.h"
 #include "platform/ports.h"
 #include "tests/image/faulty_files.h"
+#include "tests/support/scripted_ports.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {
@@ -44,28 +45,6 @@ uint8_t patternByte(uint32_t seed, uint32_t index);
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// The board's ports on the direct path, recording which register each read asks for and answering
-// the reads of register 0 from a script while it lasts: another program changing the memory
-// format between two reads of one operation.
-class ScriptedPorts final : public platform::PortSpace {
- public:
-  ScriptedPorts(platform::PortSpace& board, uint16_t ioBase) : board_(board), ioBase_(ioBase) {}
-  std::vector<uint8_t> register0Script;
-  std::vector<int> registersRead;
-
-  uint8_t in8(uint16_t port) override;
-  uint16_t in16(uint16_t port) override { return board_.in16(port); }
-  uint32_t in32(uint16_t port) override { return board_.in32(port); }
-  void out8(uint16_t port, uint8_t value) override { board_.out8(port, value); }
-  void out16(uint16_t port, uint16_t value) override { board_.out16(port, value); }
-  void out32(uint16_t port, uint32_t value) override { board_.out32(port, value); }
-
- private:
-  platform::PortSpace& board_;
-  uint16_t ioBase_;
-  size_t next_ = 0;
-};
 
 // A 2 MB window between two inaccessible pages, so that any access outside it faults.
 class GuardedWindow {
