@@ -114,12 +114,12 @@ TEST(FallbackGlyphs, TextTheFaceHoldsOrNoFaceHoldsIsDrawnAsTheFaceAlone) {
   const std::u32string text = std::u32string(U"Tessel Wave 1234 jiffy ") + kNowhere + U"!";
   for (std::string_view face : {"Arial", "Times New Roman", "Courier New"}) {
     for (uint8_t italic : {0, 1}) {
-      const FontSpec spec{.height = 60, .face = face, .italic = italic};
-      platform::FontRequest request = fontRequestOf(fontRecord(spec), platform::CodePage::Utf8);
+      const FontChoice choice{.height = 60, .face = face, .italic = italic};
+      platform::FontRequest request = fontRequestOf(fontRecord(choice), platform::CodePage::Utf8);
       std::optional<platform::MatchedFace> matched = matcher->match(request);
       ASSERT_TRUE(matched);
       auto alone = platform::FreetypeFont::create(library, *matched, request, nullptr);
-      auto font = makeFont(spec);
+      auto font = makeFont(choice);
       ASSERT_TRUE(alone && font);
       for (char32_t character : text) {
         platform::CharWidths a = font->widths(character), b = alone->widths(character);
@@ -137,9 +137,9 @@ TEST(FallbackGlyphs, TextTheFaceHoldsOrNoFaceHoldsIsDrawnAsTheFaceAlone) {
 
 TEST(FallbackDrawing, JapaneseInArialInksEveryCellOfItsWidth) {
   TextBoard board(0);
-  const FontSpec spec{.height = 100, .face = "Arial"};
-  board.setFont(spec);
-  auto font = makeFont(spec);
+  const FontChoice choice{.height = 100, .face = "Arial"};
+  board.setFont(choice);
+  auto font = makeFont(choice);
   ASSERT_TRUE(font);
   const std::u32string text = U"こんにちは";
   // The width rule on the fallback glyphs' widths, and the glyphs inside them.
@@ -177,7 +177,7 @@ TEST(FallbackDrawing, JapaneseInArialInksEveryCellOfItsWidth) {
     for (size_t j = i + 1; j < cells.size(); ++j) EXPECT_NE(cells[i], cells[j]) << i << " " << j;
   // Box fill covers the text width exactly.
   TextBoard box(0);
-  box.setFont(spec);
+  box.setFont(choice);
   drawString(box.state(), 20, 30, 9, 3, "こんにちは");
   int filled = 0;
   while (box.at(20 + filled, 30) == 9) ++filled;
@@ -185,12 +185,12 @@ TEST(FallbackDrawing, JapaneseInArialInksEveryCellOfItsWidth) {
 }
 
 TEST(FallbackDrawing, MixedTextKeepsItsLatinPartAndInksEveryJapaneseCell) {
-  const FontSpec spec{.height = 60, .face = "Times New Roman"};
-  auto font = makeFont(spec);
+  const FontChoice choice{.height = 60, .face = "Times New Roman"};
+  auto font = makeFont(choice);
   ASSERT_TRUE(font);
   TextBoard mixed(0), latin(0);
-  mixed.setFont(spec);
-  latin.setFont(spec);
+  mixed.setFont(choice);
+  latin.setFont(choice);
   drawString(mixed.state(), 10, 10, 255, 2, "Tessel こんにちは");
   drawString(latin.state(), 10, 10, 255, 2, "Tessel ");
   const auto latinWidth = static_cast<int>(textWidth(*font, std::u32string_view(U"Tessel ")));

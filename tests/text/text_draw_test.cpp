@@ -18,10 +18,10 @@ namespace {
 
 using platform::CodePage;
 
-const FontSpec kArial40{.height = 40, .face = "Arial"};
+const FontChoice kArial40{.height = 40, .face = "Arial"};
 
-int64_t widthOf(const FontSpec& spec, std::u32string_view text) {
-  auto font = makeFont(spec);
+int64_t widthOf(const FontChoice& choice, std::u32string_view text) {
+  auto font = makeFont(choice);
   return textWidth(*font, std::span<const char32_t>(text.data(), text.size()));
 }
 
@@ -100,7 +100,7 @@ TEST(TextDraw, LinesLandWhereTheMemoryFormatPutsThem) {
       {4, 3, {0x40000 + 3 * 1024, 0x40000 + 4 * 1024, 0x40000 + 5 * 1024}},
       {6, 3, {0x40000 + 1024, 2 * 1024, 0x40000 + 2 * 1024}},
   };
-  const FontSpec tiny{.height = 3, .face = "Arial"};
+  const FontChoice tiny{.height = 3, .face = "Arial"};
   for (const Case& c : cases) {
     TextBoard board(0);
     board.store().setReg(0, static_cast<uint8_t>(0x50 | c.format));
@@ -117,7 +117,7 @@ TEST(TextDraw, LinesLandWhereTheMemoryFormatPutsThem) {
 
 TEST(TextDraw, CutAtTheRightEdgeAndTheLastLine) {
   TextBoard board(200);
-  const FontSpec big{.height = 100, .face = "Arial"};
+  const FontChoice big{.height = 100, .face = "Arial"};
   board.setFont(big);
   ASSERT_GT(widthOf(big, U"WWWW"), 100);
   // Columns 600..639 of lines 450..511; the bytes past column 639 and the next page stay.
@@ -174,11 +174,11 @@ TEST(TextDraw, ArialLeavesItsTwoBottomRowsEmptyAt199And200) {
   for (int height : {198, 199, 200}) {
     for (const char* face : {"ARIAL", "arial"}) {
       TextBoard board(0);
-      const FontSpec spec{.height = height, .face = face};
-      board.setFont(spec);
+      const FontChoice choice{.height = height, .face = face};
+      board.setFont(choice);
       drawString(board.state(), 0, 0, 255, 2, "g|(");
-      const int w = static_cast<int>(widthOf(spec, U"g|("));
-      auto font = makeFont(spec);
+      const int w = static_cast<int>(widthOf(choice, U"g|("));
+      auto font = makeFont(choice);
       std::vector<uint8_t> alone = renderAlone(*font, U"g|(", w, height);
       size_t drawnInRows = countNot(board, 0, height - 2, w, 2, 0);
       size_t inkInRows = static_cast<size_t>(
@@ -266,7 +266,7 @@ TEST(TextFont, MadeAgainOnlyWhenTheRecordChanges) {
   TextBoard board(0, CodePage::Cp932);
   CountingRasterizer counting;
   textState(board.state()).rasterizer = &counting;
-  const FontSpec gothic{.height = 30, .face = "ＭＳ ゴシック"};
+  const FontChoice gothic{.height = 30, .face = "ＭＳ ゴシック"};
   for (int i = 0; i < 3; ++i) {
     board.setFont(gothic);
     drawString(board.state(), 0, 0, 255, 2, "A");

@@ -21,21 +21,21 @@ platform::FontRasterizer& testRasterizer() {
   return *rasterizer;
 }
 
-platform::FontRecordBytes fontRecord(const FontSpec& spec, platform::CodePage page) {
+platform::FontRecordBytes fontRecord(const FontChoice& choice, platform::CodePage page) {
   namespace at = platform::font_record;
   platform::FontRecordBytes record{};
-  platform::writeRecordInt(record, at::kHeight, spec.height);
-  platform::writeRecordInt(record, at::kWeight, spec.weight);
-  record[at::kItalic] = spec.italic;
-  record[at::kUnderline] = spec.underline;
+  platform::writeRecordInt(record, at::kHeight, choice.height);
+  platform::writeRecordInt(record, at::kWeight, choice.weight);
+  record[at::kItalic] = choice.italic;
+  record[at::kUnderline] = choice.underline;
   record[at::kCharSet] = 1;
-  std::string face = platform::fromUtf8(spec.face, page);
+  std::string face = platform::fromUtf8(choice.face, page);
   std::memcpy(record.data() + at::kFaceName, face.data(), std::min<size_t>(face.size(), 31));
   return record;
 }
 
-std::unique_ptr<platform::Font> makeFont(const FontSpec& spec) {
-  return testRasterizer().createFont(fontRequestOf(fontRecord(spec), platform::CodePage::Utf8));
+std::unique_ptr<platform::Font> makeFont(const FontChoice& choice) {
+  return testRasterizer().createFont(fontRequestOf(fontRecord(choice), platform::CodePage::Utf8));
 }
 
 std::vector<uint8_t> renderAlone(platform::Font& font, std::u32string_view text, int32_t width,
@@ -56,8 +56,8 @@ TextBoard::TextBoard(uint8_t fill, platform::CodePage page) : library_(store_, t
   text.codePage = page;
 }
 
-void TextBoard::setFont(const FontSpec& spec) {
-  platform::FontRecordBytes record = fontRecord(spec, textState(state()).codePage);
+void TextBoard::setFont(const FontChoice& choice) {
+  platform::FontRecordBytes record = fontRecord(choice, textState(state()).codePage);
   setTextFont(state(), record.data());
 }
 

@@ -16,16 +16,16 @@ namespace tessel::test {
 // Made once per process; the test fails at once when the configuration or FreeType is missing.
 platform::FontRasterizer& testRasterizer();
 
-struct FontSpec {
+struct FontChoice {
   int32_t height = 40;
   std::string_view face = "Arial";  // UTF-8
   int32_t weight = 400;
   uint8_t italic = 0;
   uint8_t underline = 0;
 };
-platform::FontRecordBytes fontRecord(const FontSpec& spec,
+platform::FontRecordBytes fontRecord(const FontChoice& choice,
                                      platform::CodePage page = platform::CodePage::Utf8);
-std::unique_ptr<platform::Font> makeFont(const FontSpec& spec);
+std::unique_ptr<platform::Font> makeFont(const FontChoice& choice);
 
 // The string rendered by the font alone, black on white, into a bitmap of width x height.
 std::vector<uint8_t> renderAlone(platform::Font& font, std::u32string_view text, int32_t width,
@@ -41,7 +41,7 @@ class TextBoard {
   uint8_t* memory() { return store_.frame(); }
   // Pixel (x, y) in the Mix format.
   uint8_t& at(int32_t x, int32_t y) { return store_.frame()[x + 1024 * y]; }
-  void setFont(const FontSpec& spec);
+  void setFont(const FontChoice& choice);
 
  private:
   SimStore store_;
