@@ -49,14 +49,19 @@ MatchedFace matchedFace(FcPattern* found, const FcChar8* file) {
   return face;
 }
 
+// fontconfig's best match for the pattern, which it takes over; null when there is none.
+FcPattern* bestMatch(FcConfig* config, FcPattern* pattern) {
+  if (pattern == nullptr) return nullptr;
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
 }  // namespace
 
 std::optional<MatchedFace> FontMatcher::match(const FontRequest& request) {
-  FcPattern* pattern = requestPattern(config_, request, nullptr);
-  if (pattern == nullptr) return std::nullopt;
-  FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(config_, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* found = bestMatch(config_, requestPattern(config_, request, nullptr));
   if (found == nullptr) return std::nullopt;
 
   std::optional<MatchedFace> face;
@@ -75,10 +80,7 @@ std::optional<MatchedFace> FontMatcher::matchCovering(const FontRequest& request
   // the character.
   FcPattern* pattern = requestPattern(config_, request, covering);
   FcCharSetDestroy(covering);
-  if (pattern == nullptr) return std::nullopt;
-  FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(config_, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* found = bestMatch(config_, pattern);
   if (found == nullptr) return std::nullopt;
 
   // When no face holds the character the match still names the nearest face: that is no
