@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lib/core/library_state.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel::fuzz {
 

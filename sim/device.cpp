@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel::sim {
 

@@ -1,7 +1,7 @@
 // Decoding port accesses to the boards and to PCI configuration space.
 #include "sim/port_bus.h"
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel::sim {
 

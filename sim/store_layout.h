@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel::sim {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "sim/machine.h"
 
 using namespace tessel;

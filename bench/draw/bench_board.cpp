@@ -11,7 +11,7 @@
 
 #include "lib/core/binding.h"
 #include "lib/core/frame_memory.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "sim/machine.h"
 
 namespace tessel::bench {

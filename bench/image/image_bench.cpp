@@ -14,7 +14,7 @@
 #include "lib/core/frame_layout.h"
 #include "lib/image/bmp_transfer.h"
 #include "lib/image/raw_image.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

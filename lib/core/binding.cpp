@@ -1,7 +1,7 @@
 // frmOpen, frmClose and the PCI scan over configuration mechanism #1.
 #include "lib/core/binding.h"
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 namespace {

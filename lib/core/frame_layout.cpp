@@ -2,7 +2,7 @@
 #include "lib/core/frame_layout.h"
 
 #include "lib/core/port_access.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 

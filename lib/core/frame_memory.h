@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "lib/core/library_state.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 

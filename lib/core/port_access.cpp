@@ -2,7 +2,7 @@
 // the reply slot with all ones so that a failed request reads as -1.
 #include "lib/core/port_access.h"
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "lib/draw/binarize.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 #define TESSEL_AVX2 __attribute__((target("avx2")))
 

@@ -9,7 +9,7 @@
 #include "lib/core/frame_memory.h"
 #include "lib/draw/convolution_rows.h"
 #include "lib/draw/cpu_features.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 namespace {

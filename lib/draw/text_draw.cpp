@@ -13,7 +13,7 @@
 #include "lib/draw/text_merge.h"
 #include "lib/draw/text_state.h"
 #include "lib/draw/text_walk.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 namespace {

@@ -13,7 +13,7 @@
 #include "lib/core/port_access.h"
 #include "lib/image/bmp_file.h"
 #include "lib/image/bmp_transfer.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 

@@ -11,7 +11,7 @@
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
 #include "lib/core/port_access.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 namespace {

@@ -4,7 +4,7 @@
 #include "lib/core/binding.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/port_access.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/core/core_rig.h"
 
 namespace tessel::test {

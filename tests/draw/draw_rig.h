@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/core/frame_layout.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/tessel.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {

@@ -7,7 +7,7 @@
 
 #include "lib/core/lib_error.h"
 #include "lib/image/bmp_transfer.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/image/bmp_builder.h"
 #include "tests/image/image_rig.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "lib/core/binding.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel::test {
 

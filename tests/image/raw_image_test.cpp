@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "lib/core/lib_error.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/image/image_rig.h"
 
 namespace tessel::test {

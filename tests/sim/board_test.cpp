@@ -1,7 +1,7 @@
 // The simulated board's registers, fields, capture and PCI identity.
 #include <gtest/gtest.h>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "sim/port_bus.h"
 #include "tests/support/sim_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "sim/device.h"
 #include "tests/support/sim_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "sim/device.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/tools/run_program.h"

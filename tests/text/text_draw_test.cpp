@@ -10,7 +10,7 @@
 
 #include "lib/core/lib_error.h"
 #include "lib/draw/text_walk.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/text/text_rig.h"
 
 namespace tessel::test {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "lib/draw/text_draw.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "platform/fonts/freetype_rasterizer.h"
 
 namespace tessel::test {

@@ -2,7 +2,7 @@
 // font module, script files, and the Shift-JIS code page.
 #include <cstring>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "platform/code_page.h"
 #include "tests/tools/program_fixture.h"
 

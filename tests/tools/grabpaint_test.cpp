@@ -1,7 +1,7 @@
 // grabpaint as a program: the script language with its prompt rules, fills on the board, script
 // files and the board option.
 #include "lib/core/frame_layout.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/tools/program_fixture.h"
 
 namespace tessel::test {

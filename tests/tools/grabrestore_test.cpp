@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "lib/core/frame_layout.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/tools/program_fixture.h"
 
 namespace tessel::test {

@@ -2,7 +2,7 @@
 // library failures, and the overwrite question from standard input and from a terminal.
 #include <filesystem>
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tests/tools/program_fixture.h"
 
 namespace tessel::test {

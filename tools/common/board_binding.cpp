@@ -2,7 +2,7 @@
 #include "tools/common/board_binding.h"
 
 #include "lib/tessel.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tools/common/print.h"
 
 namespace tessel::tools {

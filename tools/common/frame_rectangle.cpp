@@ -1,7 +1,7 @@
 // Defaults and range test of the image tools' rectangle.
 #include "tools/common/frame_rectangle.h"
 
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 
 namespace tessel::tools {
 namespace {

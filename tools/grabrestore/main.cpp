@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "lib/tessel.h"
-#include "platform/board_facts.h"
+#include "board/board_facts.h"
 #include "tools/common/frame_rectangle.h"
 #include "tools/common/image_path.h"
 #include "tools/common/image_tool.h"

@@ -1,5 +1,6 @@
 // Hardware facts of the board: PCI identity, driver request codes, register map.
-// Shared by the library, the tools and the simulated board, so that none reaches into another.
+// The one home of these facts: the library, the simulated board, the tools and the board library
+// of the curve demo all include it, so that none reaches into another.
 #pragma once
 
 #include <cstdint>
