@@ -63,8 +63,7 @@ class FontRasterizer {
 // null when the module cannot be loaded. It stays loaded for the life of the process.
 FontRasterizer* systemFontRasterizer();
 
-// Name of the function the font module exports: FontRasterizer* (*)().
-inline constexpr const char* kFontModuleEntry = "tesselFontRasterizer";
+// The font module; its entry gives a FontRasterizer*.
 inline constexpr const char* kFontModuleName = "libtessel_fonts.so";
 
 }  // namespace tessel::platform

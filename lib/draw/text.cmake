@@ -2,7 +2,7 @@
 add_library(tessel_text STATIC
   ${CMAKE_CURRENT_LIST_DIR}/text_state.cpp ${CMAKE_CURRENT_LIST_DIR}/text_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_merge.cpp ${CMAKE_CURRENT_LIST_DIR}/text_draw.cpp
-  ${PROJECT_SOURCE_DIR}/platform/fonts/module_loader.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/fonts/font_module.cpp)
 target_link_libraries(tessel_text PUBLIC tessel_core)
 
 set(TESSEL_EXPORT_SOURCES ${TESSEL_EXPORT_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/text_exports.cpp)

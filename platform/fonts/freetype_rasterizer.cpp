@@ -50,7 +50,7 @@ std::unique_ptr<FontRasterizer> createFreetypeRasterizer(const std::string& conf
 }
 
 std::string fontConfigBeside(const std::string& moduleDirectory) {
-  std::string buildTree = moduleDirectory + "/../share/tessel/" + kConfigName;
+  std::string buildTree = moduleDirectory + "/../../share/tessel/" + kConfigName;
   if (isFile(buildTree)) return buildTree;
   return moduleDirectory + "/" TESSEL_FONTS_CONFIG_FROM_LIBDIR "/" + kConfigName;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fonts/freetype_rasterizer.h"
+#include "platform/module_loader.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ std::string moduleDirectory() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) tessel::platform::FontRasterizer* tesselFontRasterizer() {
+extern "C" __attribute__((visibility("default"))) void* tessel_module_entry(uint32_t abi) {
+  if (abi != tessel::platform::kModuleAbi) return nullptr;
   // Made once and never destroyed: fonts made by it may be released by the library's own state
   // at exit, after this module's static objects would be gone.
   static tessel::platform::FontRasterizer* rasterizer =
