@@ -11,6 +11,10 @@ configure_package_config_file(cmake/TesselConfig.cmake.in ${CMAKE_BINARY_DIR}/Te
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/TesselConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/TesselConfig.cmake ${CMAKE_BINARY_DIR}/TesselConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessel)
+# The pkg-config file lies in ${libdir}/pkgconfig, which is two or three levels below the prefix
+# (lib/pkgconfig, or lib/x86_64-linux-gnu/pkgconfig on a multiarch /usr).
+file(RELATIVE_PATH TESSEL_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" TESSEL_PC_TO_PREFIX "${TESSEL_PC_TO_PREFIX}")
 configure_file(cmake/tessel.pc.in ${CMAKE_BINARY_DIR}/tessel.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tessel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(TARGETS tesselsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the kit into a staging /usr (multiarch library directory, as Debian lays it out), then
+# builds the README's example program against it twice, through pkg-config and through
+# find_package(Tessel), and runs both on the simulated board.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+stage=$work/stage
+
+cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_INSTALL_LIBDIR="lib/$multiarch" -DTESSEL_BUILD_TESTS=OFF -DTESSEL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$work/build" -j "$(nproc)" >/dev/null
+DESTDIR=$stage cmake --install "$work/build" >/dev/null
+libdir=$stage/usr/lib/$multiarch
+test -f "$libdir/libtessel.so" || { echo "no library in $libdir"; exit 1; }
+test -f "$libdir/tessel/libtessel_fonts.so" || { echo "no font module in $libdir/tessel"; exit 1; }
+
+# The README's example, as it stands there.
+sed -n '/^```c$/,/^```$/p' "$source_dir/README.md" | sed '1d;$d' >"$work/demo.c"
+grep -q frmOpen "$work/demo.c" || { echo "no example found in the README"; exit 1; }
+
+export TESSEL_SIM_DIR=$work/sim
+cc "$work/demo.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs tessel) \
+  -Wl,-rpath,"$libdir" -o "$work/demo-pc"
+echo "pkg-config libs: $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs tessel)"
+(cd "$work" && ./demo-pc && test -s picture.bmp && rm picture.bmp)
+
+mkdir -p "$work/consumer"
+cp "$work/demo.c" "$work/consumer/"
+cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(demo C)
+find_package(Tessel REQUIRED)
+add_executable(demo demo.c)
+target_link_libraries(demo PRIVATE Tessel::tessel)
+set_target_properties(demo PROPERTIES BUILD_RPATH_USE_ORIGIN OFF)
+CMAKE
+cmake -S "$work/consumer" -B "$work/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" >/dev/null
+cmake --build "$work/consumer/build" >/dev/null
+(cd "$work" && LD_LIBRARY_PATH=$libdir ./consumer/build/demo && test -s picture.bmp)
+# An installed program finds the library relative to itself.
+"$stage/usr/bin/tesselsim" status >/dev/null
+echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways"
