@@ -13,6 +13,8 @@ namespace tessel::sim {
 class PortBus final : public platform::PortSpace {
  public:
   explicit PortBus(std::shared_ptr<Machine> machine);
+  // Decodes ports on `machine` from now on; the configuration address latch stays as it is.
+  void useMachine(std::shared_ptr<Machine> machine) { machine_ = std::move(machine); }
 
   uint8_t in8(uint16_t port) override { return static_cast<uint8_t>(in(port, 1)); }
   uint16_t in16(uint16_t port) override { return static_cast<uint16_t>(in(port, 2)); }
