@@ -2,18 +2,12 @@
 // a capture that ends on its own.
 #include "sim/board.h"
 
-#include <atomic>
 #include <ctime>
 
 namespace tessel::sim {
 namespace {
 
 using namespace tessel::board;
-
-template <typename T>
-std::atomic_ref<T> shared(T& value) {
-  return std::atomic_ref<T>(value);
-}
 
 uint32_t clockField() {
   timespec now{};
@@ -35,14 +29,14 @@ uint32_t Board::fieldFromReads(uint64_t reads) const {
   return clockField() + static_cast<uint32_t>(reads / kRealReadsPerField);
 }
 
-uint32_t Board::field() { return fieldFromReads(shared(record_->registerReads).load()); }
+uint32_t Board::field() const { return fieldFromReads(sharedField(record_->registerReads).load()); }
 
 uint32_t Board::writtenRegisters() const {
-  return static_cast<uint32_t>(shared(record_->registerState).load());
+  return static_cast<uint32_t>(sharedField(record_->registerState).load());
 }
 
 uint16_t Board::lutEntry(uint32_t index) const {
-  return shared(record_->lut[index % kLutEntries]).load();
+  return sharedField(record_->lut[index % kLutEntries]).load();
 }
 
 uint8_t Board::readRegister(int reg, uint64_t state, uint32_t field) const {
@@ -73,12 +67,16 @@ uint8_t Board::readRegister(int reg, uint64_t state, uint32_t field) const {
   }
 }
 
-uint32_t Board::read(uint16_t offset, int width) {
-  uint64_t state = shared(record_->registerState).load();
+uint32_t Board::read(uint16_t offset, int width) { return readPorts(offset, width, true); }
+
+uint32_t Board::peek(uint16_t offset, int width) const { return readPorts(offset, width, false); }
+
+uint32_t Board::readPorts(uint16_t offset, int width, bool counts) const {
+  uint64_t state = sharedField(record_->registerState).load();
   uint32_t field = 0;
-  if (offset == 0) {
+  if (offset == 0 && counts) {
     // Reading register 0 is what a program polls; the fast clock counts these reads.
-    field = fieldFromReads(shared(record_->registerReads).fetch_add(1) + 1);
+    field = fieldFromReads(sharedField(record_->registerReads).fetch_add(1) + 1);
   } else if (offset < 4) {
     field = this->field();
   }
@@ -110,7 +108,7 @@ void Board::writeRegisters(uint16_t offset, uint32_t value, int width) {
   }
   bool startsCapture = offset == 0 && (value & kCaptureStart) != 0;
   uint32_t now = startsCapture ? field() : 0;
-  auto state = shared(record_->registerState);
+  auto state = sharedField(record_->registerState);
   uint64_t old = state.load();
   for (;;) {
     uint64_t next = (old & ~keep) | put;
@@ -124,10 +122,10 @@ void Board::writeLut(uint16_t offset, uint32_t value, int width) {
   // Only whole 16-bit writes at the two register ports have a meaning.
   if (width < 2) return;
   if (offset == kLutAddressRegister) {
-    shared(record_->lutAddress).store(value & 0xFFFF);
+    sharedField(record_->lutAddress).store(value & 0xFFFF);
   } else if (offset == kLutDataRegister) {
-    uint32_t index = shared(record_->lutAddress).load() & (kLutEntries - 1);
-    shared(record_->lut[index]).store(static_cast<uint16_t>(value & 0x3FF));
+    uint32_t index = sharedField(record_->lutAddress).load() & (kLutEntries - 1);
+    sharedField(record_->lut[index]).store(static_cast<uint16_t>(value & 0x3FF));
   }
 }
 

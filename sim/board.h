@@ -15,9 +15,12 @@ class Board {
   // cover consecutive ports, low byte first, and are atomic with respect to other processes.
   uint32_t read(uint16_t offset, int width);
   void write(uint16_t offset, uint32_t value, int width);
+  // What read answers, without counting as a read of register 0: for looking at the board
+  // without moving its fast clock.
+  uint32_t peek(uint16_t offset, int width) const;
 
   // Current video field number; the field toggle is its lowest bit.
-  uint32_t field();
+  uint32_t field() const;
   uint8_t* frameMemory() const { return frameMemory_; }
   const BoardConfig& config() const { return config_; }
   const uint8_t* pciConfig() const { return record_->pciConfig; }
@@ -27,6 +30,7 @@ class Board {
 
  private:
   uint32_t fieldFromReads(uint64_t reads) const;
+  uint32_t readPorts(uint16_t offset, int width, bool counts) const;
   uint8_t readRegister(int reg, uint64_t state, uint32_t field) const;
   void writeRegisters(uint16_t offset, uint32_t value, int width);
   void writeLut(uint16_t offset, uint32_t value, int width);

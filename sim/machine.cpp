@@ -1,18 +1,19 @@
 // Opening, making and checking the store of the simulated machine.
 #include "sim/machine.h"
 
-#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessel::sim {
 namespace {
@@ -21,6 +22,19 @@ using namespace tessel::board;
 
 std::string errnoText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Opens a file of the store at a descriptor above the standard ones. A program started with
+// standard output or input closed would otherwise get a store file as descriptor 1 or 0, and
+// write its messages into the board or read the board as its input.
+int openStoreDescriptor(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return high;
 }
 
 // A file descriptor that closes itself.
@@ -77,19 +91,22 @@ std::string machinePath(const std::string& dir) { return dir + "/machine"; }
 std::string boardPath(const std::string& dir, uint32_t index) {
   return dir + "/board" + std::to_string(index);
 }
+std::string temporaryPath(const std::string& path) { return path + ".new"; }
 
-// Holds the store's lock: one process at a time makes or replaces the store. The lock goes
-// with the process, so a process that dies while holding it blocks nobody.
+// The store's lock. Making or replacing the store takes it exclusive; opening takes it shared,
+// so that an open never meets a store half replaced. The lock goes with the process, so a
+// process that dies while holding it blocks nobody.
 class StoreLock {
  public:
-  bool acquire(const std::string& dir, std::string& error) {
+  // Takes the lock as `operation` says (LOCK_SH or LOCK_EX); a lock already held is converted.
+  bool take(const std::string& dir, int operation, std::string& error) {
     std::string path = dir + "/lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) fd_ = openStoreDescriptor(path, O_RDWR | O_CREAT, 0600);
     if (fd_ < 0) {
       error = errnoText("cannot open the lock of", path);
       return false;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
+    while (::flock(fd_, operation) != 0) {
       if (errno != EINTR) {
         error = errnoText("cannot lock", path);
         return false;
@@ -104,6 +121,20 @@ class StoreLock {
  private:
   int fd_ = -1;
 };
+
+// Temporary files exist only while a process holding the exclusive lock makes the store: whoever
+// holds the lock and finds one finds what a killed `tesselsim init` left.
+void removeTemporaryFiles(const std::string& dir) {
+  ::unlink(temporaryPath(machinePath(dir)).c_str());
+  for (uint32_t i = 0; i < kMaxBoards; ++i) ::unlink(temporaryPath(boardPath(dir, i)).c_str());
+}
+
+// Removes the store's files (not its lock). Programs that have them open keep them.
+void removeStore(const std::string& dir) {
+  ::unlink(machinePath(dir).c_str());  // first: a store without its machine file is no store
+  for (uint32_t i = 0; i < kMaxBoards; ++i) ::unlink(boardPath(dir, i).c_str());
+  removeTemporaryFiles(dir);
+}
 
 void putDword(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -120,40 +151,60 @@ void fillPciConfig(uint8_t* config, uint32_t index, const BoardConfig& board) {
   putDword(config + 0x3C, 0x0000010B);                            // pin A, line 11
 }
 
+// Why a store could not be made for lack of space: the directory, what the store needs and what
+// the filesystem has left.
+std::string noSpaceText(const std::string& dir, uint32_t boardCount) {
+  uint64_t needed = uint64_t{boardCount} * kBoardFileSize + sizeof(MachineRecord);
+  std::string text = "the simulated board's store does not fit in " + dir + ": " +
+                     std::to_string(boardCount) + (boardCount == 1 ? " board needs " : " boards need ") +
+                     std::to_string((needed + 1023) / 1024) + " KiB";
+  struct statvfs fs {};
+  if (::statvfs(dir.c_str(), &fs) == 0)
+    text +=
+        ", the filesystem has " + std::to_string(uint64_t{fs.f_bavail} * fs.f_frsize / 1024) + " KiB free";
+  return text;
+}
+
 // Writes a complete file under a temporary name and renames it into place, so that nobody ever
-// sees half a file, whatever happens to this process.
+// sees half a file. All of the file is allocated now: in a file with holes, the first write to
+// frame memory on a full filesystem would kill the program with SIGBUS. Sets `noSpace` when the
+// filesystem cannot hold the file.
 bool writeFileAtomically(const std::string& path, const void* head, size_t headSize, size_t totalSize,
-                         std::string& error) {
-  std::string temp = path + ".new";
-  ::unlink(temp.c_str());
-  Fd fd(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+                         bool& noSpace, std::string& error) {
+  std::string temp = temporaryPath(path);
+  Fd fd(openStoreDescriptor(temp, O_RDWR | O_CREAT | O_EXCL, 0600));
   if (fd.fd < 0) {
+    noSpace = errno == ENOSPC || errno == EDQUOT;
     error = errnoText("cannot create", temp);
     return false;
   }
-  if (::ftruncate(fd.fd, static_cast<off_t>(totalSize)) != 0 ||
-      ::pwrite(fd.fd, head, headSize, 0) != static_cast<ssize_t>(headSize)) {
+  int allocation = ::posix_fallocate(fd.fd, 0, static_cast<off_t>(totalSize));
+  if (allocation != 0) errno = allocation;
+  if (allocation != 0 || ::pwrite(fd.fd, head, headSize, 0) != static_cast<ssize_t>(headSize)) {
+    noSpace = errno == ENOSPC || errno == EDQUOT;
     error = errnoText("cannot write", temp);
-    ::unlink(temp.c_str());
     return false;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     error = errnoText("cannot rename", temp);
-    ::unlink(temp.c_str());
     return false;
   }
   return true;
 }
 
+// Makes the store; the caller holds the exclusive lock. On failure no store is left: a half-made
+// one would fail later, where the user could not tell why.
 bool makeStore(const std::string& dir, const MachineConfig& config, std::string& error) {
   if (config.boardCount < 1 || config.boardCount > kMaxBoards) {
     error = "a simulated machine has 1 to " + std::to_string(kMaxBoards) + " boards";
     return false;
   }
-  // Boards first, the machine file last: a store without its machine file is made anew.
-  ::unlink(machinePath(dir).c_str());
-  for (uint32_t i = config.boardCount; i < kMaxBoards; ++i) ::unlink(boardPath(dir, i).c_str());
-  for (uint32_t i = 0; i < config.boardCount; ++i) {
+  // The old store goes first, so that its space is free for the new one; the new machine file
+  // comes last, when its boards are complete.
+  removeStore(dir);
+  bool noSpace = false;
+  bool made = true;
+  for (uint32_t i = 0; i < config.boardCount && made; ++i) {
     auto record = std::make_unique<BoardRecord>();
     std::memset(record.get(), 0, sizeof(BoardRecord));
     std::memcpy(record->magic, kBoardMagic, sizeof record->magic);
@@ -161,18 +212,25 @@ bool makeStore(const std::string& dir, const MachineConfig& config, std::string&
     record->index = i;
     for (uint32_t e = 0; e < kLutEntries; ++e) record->lut[e] = static_cast<uint16_t>(e);
     fillPciConfig(record->pciConfig, i, config.board);
-    if (!writeFileAtomically(boardPath(dir, i), record.get(), sizeof(BoardRecord), kBoardFileSize, error))
-      return false;
+    made = writeFileAtomically(boardPath(dir, i), record.get(), sizeof(BoardRecord), kBoardFileSize, noSpace,
+                               error);
   }
-  MachineRecord machine{};
-  std::memcpy(machine.magic, kMachineMagic, sizeof machine.magic);
-  machine.version = kStoreVersion;
-  machine.size = sizeof(MachineRecord);
-  machine.boardCount = config.boardCount;
-  machine.plugged = 1;
-  machine.clockMode = static_cast<uint32_t>(config.clock);
-  for (uint32_t i = 0; i < config.boardCount; ++i) machine.boards[i] = config.board;
-  return writeFileAtomically(machinePath(dir), &machine, sizeof machine, sizeof machine, error);
+  if (made) {
+    MachineRecord machine{};
+    std::memcpy(machine.magic, kMachineMagic, sizeof machine.magic);
+    machine.version = kStoreVersion;
+    machine.size = sizeof(MachineRecord);
+    machine.boardCount = config.boardCount;
+    machine.plugged = 1;
+    machine.clockMode = static_cast<uint32_t>(config.clock);
+    for (uint32_t i = 0; i < config.boardCount; ++i) machine.boards[i] = config.board;
+    made = writeFileAtomically(machinePath(dir), &machine, sizeof machine, sizeof machine, noSpace, error);
+  }
+  if (!made) {
+    removeStore(dir);
+    if (noSpace) error = noSpaceText(dir, config.boardCount);
+  }
+  return made;
 }
 
 // Windows handed out to the program; they outlive the machine that made them.
@@ -190,15 +248,30 @@ uint8_t* mapShared(int fd, size_t size, off_t offset) {
   return at == MAP_FAILED ? nullptr : static_cast<uint8_t*>(at);
 }
 
-// Opens a regular file of the store (never through a link) and checks its size.
-int openStoreFile(const std::string& path, size_t size, std::string& error) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+// Opens a regular file of the store (never through a link) and checks its version and size.
+// `info` receives what fstat says of it.
+int openStoreFile(const std::string& path, const char (&magic)[8], size_t size, struct stat& info,
+                  std::string& error) {
+  Fd fd(openStoreDescriptor(path, O_RDWR));
   if (fd.fd < 0) {
     error = errnoText("cannot open", path);
     return -1;
   }
-  struct stat info {};
-  if (::fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) != size) {
+  if (::fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "the simulated board's file " + path + " is damaged (not a regular file); run 'tesselsim init'";
+    return -1;
+  }
+  // A store of another version may differ in anything but its header.
+  StoreHeader header{};
+  if (::pread(fd.fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+      std::memcmp(header.magic, magic, sizeof header.magic) == 0 && header.version != kStoreVersion) {
+    error = "the simulated board's file " + path +
+            " was made by a different version of the simulator (store version " +
+            std::to_string(header.version) + ", this simulator uses " + std::to_string(kStoreVersion) +
+            "); run 'tesselsim init'";
+    return -1;
+  }
+  if (static_cast<size_t>(info.st_size) != size) {
     error = "the simulated board's file " + path + " is damaged (wrong size); run 'tesselsim init'";
     return -1;
   }
@@ -241,22 +314,28 @@ Machine::~Machine() {
 std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string& error) {
   if (!checkDirectory(directory, true, error)) return nullptr;
   std::string path = machinePath(directory);
+  // Held until every file is open: `tesselsim init` cannot replace the store meanwhile.
+  StoreLock lock;
+  if (!lock.take(directory, LOCK_SH, error)) return nullptr;
   if (::access(path.c_str(), F_OK) != 0) {
-    StoreLock lock;
-    if (!lock.acquire(directory, error)) return nullptr;
+    if (!lock.take(directory, LOCK_EX, error)) return nullptr;
     if (::access(path.c_str(), F_OK) != 0 && !makeStore(directory, MachineConfig{}, error)) return nullptr;
   }
+  removeTemporaryFiles(directory);
 
   std::unique_ptr<Machine> machine(new Machine);
   machine->directory_ = directory;
   {
-    Fd fd(openStoreFile(path, sizeof(MachineRecord), error));
+    struct stat info {};
+    Fd fd(openStoreFile(path, kMachineMagic, sizeof(MachineRecord), info, error));
     if (fd.fd < 0) return nullptr;
     machine->machine_ = reinterpret_cast<MachineRecord*>(mapShared(fd.fd, sizeof(MachineRecord), 0));
     if (machine->machine_ == nullptr) {
       error = errnoText("cannot map", path);
       return nullptr;
     }
+    machine->storeDevice_ = info.st_dev;
+    machine->storeInode_ = info.st_ino;
   }
   const MachineRecord& record = *machine->machine_;
   if (!machineRecordValid(record)) {
@@ -266,7 +345,8 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
   machine->clock_ = clockOverride(static_cast<ClockMode>(record.clockMode));
   for (uint32_t i = 0; i < record.boardCount; ++i) {
     std::string file = boardPath(directory, i);
-    int fd = openStoreFile(file, kBoardFileSize, error);
+    struct stat info {};
+    int fd = openStoreFile(file, kBoardMagic, kBoardFileSize, info, error);
     if (fd < 0) return nullptr;
     machine->boardFds_.push_back(fd);
     uint8_t* map = mapShared(fd, kBoardFileSize, 0);
@@ -290,13 +370,17 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
 bool Machine::initialise(const std::string& directory, const MachineConfig& config, std::string& error) {
   if (!checkDirectory(directory, true, error)) return false;
   StoreLock lock;
-  if (!lock.acquire(directory, error)) return false;
+  if (!lock.take(directory, LOCK_EX, error)) return false;
   return makeStore(directory, config, error);
 }
 
-bool Machine::plugged() const { return std::atomic_ref<uint32_t>(machine_->plugged).load() != 0; }
+bool Machine::isStoreFile(const struct stat& info) const {
+  return info.st_dev == storeDevice_ && info.st_ino == storeInode_;
+}
 
-void Machine::setPlugged(bool plugged) { std::atomic_ref<uint32_t>(machine_->plugged).store(plugged ? 1 : 0); }
+bool Machine::plugged() const { return sharedField(machine_->plugged).load() != 0; }
+
+void Machine::setPlugged(bool plugged) { sharedField(machine_->plugged).store(plugged ? 1 : 0); }
 
 uint8_t* Machine::mapWindow(uint32_t index) {
   if (index >= boardFds_.size()) return nullptr;
@@ -322,12 +406,11 @@ std::shared_ptr<Machine> sharedMachine(std::string* error) {
   // or the program moved to another store.
   static std::mutex lock;
   static std::shared_ptr<Machine> machine;
-  static ino_t machineInode = 0;
   std::lock_guard guard(lock);
   std::string dir = storeDirectory();
   struct stat info {};
   bool present = ::stat(machinePath(dir).c_str(), &info) == 0;
-  if (machine && machine->directory() == dir && present && info.st_ino == machineInode) return machine;
+  if (machine && machine->directory() == dir && present && machine->isStoreFile(info)) return machine;
   std::string message;
   auto opened = Machine::open(dir, message);
   if (!opened) {
@@ -335,7 +418,6 @@ std::shared_ptr<Machine> sharedMachine(std::string* error) {
     return nullptr;
   }
   machine = std::move(opened);
-  machineInode = ::stat(machinePath(dir).c_str(), &info) == 0 ? info.st_ino : 0;
   return machine;
 }
 

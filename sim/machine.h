@@ -1,6 +1,8 @@
 // The simulated machine: its boards, opened from the per-user store shared between processes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,16 +30,20 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // Opens the store in `directory`, making the default machine when there is none yet.
-  // Null with a message in `error` when the directory or the store cannot be used.
+  // Null with a message in `error` when the directory or the store cannot be used. Files a
+  // killed `initialise` left are removed.
   static std::unique_ptr<Machine> open(const std::string& directory, std::string& error);
-  // Replaces the store in `directory` with a fresh machine. Programs that have the old store open
-  // keep working on it until they open the store again.
+  // Replaces the store in `directory` with a fresh machine, its files allocated in full. Programs
+  // that have the old store open keep working on it until they open the store again. On failure
+  // (a store that does not fit, among others) no store is left in the directory.
   static bool initialise(const std::string& directory, const MachineConfig& config, std::string& error);
 
   const std::string& directory() const { return directory_; }
   uint32_t boardCount() const { return static_cast<uint32_t>(boards_.size()); }
   Board& board(uint32_t index) { return *boards_[index]; }
   ClockMode clock() const { return clock_; }
+  // True when `info` (stat of the machine file) describes the store this machine was opened on.
+  bool isStoreFile(const struct stat& info) const;
   bool plugged() const;
   void setPlugged(bool plugged);
 
@@ -53,6 +59,8 @@ class Machine {
   std::string directory_;
   MachineRecord* machine_ = nullptr;
   ClockMode clock_ = ClockMode::Real;
+  dev_t storeDevice_ = 0;
+  ino_t storeInode_ = 0;
   std::vector<int> boardFds_;
   std::vector<uint8_t*> boardMaps_;
   std::vector<std::unique_ptr<Board>> boards_;

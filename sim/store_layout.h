@@ -1,8 +1,11 @@
 // Layout of the simulated board's store: a machine file and one file per board, mapped shared by
 // every process that uses the board. Plain integers only; every field that several processes
-// change is accessed with atomic operations.
+// change is accessed with atomic operations (sharedField). Programs built from other versions of
+// this file may have the store mapped: the layout is pinned below, and any change to it bumps
+// kStoreVersion so that such a store is recognised and refused rather than misread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,9 +14,16 @@
 namespace tessel::sim {
 
 inline constexpr uint32_t kMaxBoards = 8;
-inline constexpr uint32_t kStoreVersion = 1;
+inline constexpr uint32_t kStoreVersion = 2;
 inline constexpr char kMachineMagic[8] = {'T', 'S', 'L', 'S', 'I', 'M', 'M', '1'};
 inline constexpr char kBoardMagic[8] = {'T', 'S', 'L', 'S', 'I', 'M', 'B', '1'};
+
+// The start of both files, the same in every version: what tells a store of another version from
+// a damaged one.
+struct StoreHeader {
+  char magic[8];
+  uint32_t version;
+};
 
 // What is fitted to one board.
 struct BoardConfig {
@@ -56,6 +66,39 @@ struct BoardRecord {
 inline constexpr size_t kFrameMemoryOffset = 16384;
 inline constexpr size_t kBoardFileSize = kFrameMemoryOffset + board::kWindowSize;
 static_assert(sizeof(BoardRecord) <= kFrameMemoryOffset);
+
+// The pinned layout. A failing assertion here means the records changed: bump kStoreVersion and
+// update the figures.
+static_assert(sizeof(StoreHeader) == 12);
+static_assert(offsetof(MachineRecord, magic) == 0 && offsetof(MachineRecord, version) == 8);
+static_assert(offsetof(MachineRecord, size) == 12 && offsetof(MachineRecord, boardCount) == 16);
+static_assert(offsetof(MachineRecord, plugged) == 20 && offsetof(MachineRecord, clockMode) == 24);
+static_assert(offsetof(MachineRecord, boards) == 32 && sizeof(BoardConfig) == 20);
+static_assert(sizeof(MachineRecord) == 192);
+static_assert(offsetof(BoardRecord, magic) == 0 && offsetof(BoardRecord, version) == 8);
+static_assert(offsetof(BoardRecord, index) == 12 && offsetof(BoardRecord, registerState) == 16);
+static_assert(offsetof(BoardRecord, registerReads) == 24 && offsetof(BoardRecord, lutAddress) == 32);
+static_assert(offsetof(BoardRecord, lut) == 40 && offsetof(BoardRecord, pciConfig) == 2088);
+static_assert(sizeof(BoardRecord) == 2344);
+static_assert(kFrameMemoryOffset == 16384 && kBoardFileSize == 16384 + 0x200000);
+
+// Atomic access to a field of the store. Only an atomic that is always lock-free works between
+// processes: any other would take a lock private to each process.
+template <typename T>
+std::atomic_ref<T> sharedField(T& field) {
+  static_assert(std::atomic_ref<T>::is_always_lock_free,
+                "a field shared between processes needs a lock-free atomic");
+  return std::atomic_ref<T>(field);
+}
+// The fields so accessed, each at an offset its atomic accepts.
+static_assert(std::atomic_ref<uint16_t>::is_always_lock_free &&
+              std::atomic_ref<uint32_t>::is_always_lock_free &&
+              std::atomic_ref<uint64_t>::is_always_lock_free);
+static_assert(offsetof(MachineRecord, plugged) % std::atomic_ref<uint32_t>::required_alignment == 0);
+static_assert(offsetof(BoardRecord, registerState) % std::atomic_ref<uint64_t>::required_alignment == 0);
+static_assert(offsetof(BoardRecord, registerReads) % std::atomic_ref<uint64_t>::required_alignment == 0);
+static_assert(offsetof(BoardRecord, lutAddress) % std::atomic_ref<uint32_t>::required_alignment == 0);
+static_assert(offsetof(BoardRecord, lut) % std::atomic_ref<uint16_t>::required_alignment == 0);
 
 // Where each board answers.
 inline constexpr uint16_t ioBaseOf(uint32_t index) { return static_cast<uint16_t>(0xD000 + index * 0x100); }

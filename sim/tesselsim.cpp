@@ -94,7 +94,7 @@ int status() {
   for (uint32_t i = 0; i < machine->boardCount(); ++i) {
     Board& board = machine->board(i);
     const BoardConfig& c = board.config();
-    uint32_t regs = board.read(0, 4);
+    uint32_t regs = board.peek(0, 4);  // looking must not move the fast clock
     std::printf("board %u: revision %u, PCI %02x:%02x.0, I/O base 0x%04X, memory 0x%08X, %s memory\n", i,
                 c.revision, pciBusOf(i), pciDeviceOf(i), ioBaseOf(i), physicalBaseOf(i),
                 c.fullMemory ? "full" : "half");

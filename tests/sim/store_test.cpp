@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "board/board_facts.h"
 #include "sim/device.h"
@@ -126,7 +128,9 @@ TEST(SimStore, DamagedFilesAreRefusedWithAClearMessageAndInitRepairs) {
   };
   const Damage cases[] = {
       {"garbage machine file",
-       [](const std::string& dir) { std::ofstream(dir + "/machine", std::ios::binary | std::ios::trunc) << std::string(192, 'x'); }},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/machine", std::ios::binary | std::ios::trunc) << std::string(192, 'x');
+       }},
       {"truncated machine file", [](const std::string& dir) { fs::resize_file(dir + "/machine", 10); }},
       {"truncated board file", [](const std::string& dir) { fs::resize_file(dir + "/board0", 4096); }},
       {"board file with a wrong header",
@@ -147,6 +151,115 @@ TEST(SimStore, DamagedFilesAreRefusedWithAClearMessageAndInitRepairs) {
     ASSERT_TRUE(sim::Machine::initialise(store.dir(), SimStore::defaultConfig(), error)) << error;
     EXPECT_TRUE(sim::Machine::open(store.dir(), error)) << error;
   }
+}
+
+// Sets the version field of a store file's header (the same place in every version).
+void setStoreVersion(const std::string& file, uint32_t version) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offsetof(sim::StoreHeader, version));
+  f.write(reinterpret_cast<const char*>(&version), sizeof version);
+}
+
+TEST(SimStore, AStoreOfAnotherVersionIsReportedAsSuchNotAsDamaged) {
+  struct Other {
+    const char* file;
+    uint32_t version;
+    uint64_t size;  // 0: as made
+  };
+  const Other cases[] = {
+      {"machine", sim::kStoreVersion - 1, 0},
+      {"machine", sim::kStoreVersion + 1, 0},
+      {"board0", sim::kStoreVersion - 1, 0},
+      {"board0", sim::kStoreVersion + 1, sim::kBoardFileSize + 4096},  // a larger record
+  };
+  for (const Other& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of version " + std::to_string(c.version));
+    SimStore store;
+    std::string file = store.dir() + "/" + c.file;
+    setStoreVersion(file, c.version);
+    if (c.size != 0) fs::resize_file(file, c.size);
+    std::string error;
+    EXPECT_FALSE(sim::Machine::open(store.dir(), error));
+    EXPECT_NE(error.find(file + " was made by a different version of the simulator"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("run 'tesselsim init'"), std::string::npos) << error;
+    EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+  }
+}
+
+// The open descriptors of files in `dir`, with what each names, as /proc/self/fd lists them.
+std::vector<std::pair<int, std::string>> descriptorsIn(const std::string& dir) {
+  std::vector<std::pair<int, std::string>> found;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.rfind(dir + "/", 0) == 0)
+      found.emplace_back(std::stoi(entry.path().filename().string()), target);
+  }
+  return found;
+}
+
+TEST(SimStore, StoreFilesNeverTakeTheStandardDescriptors) {
+  SimStore store;
+  int status = inChild([&] {
+    close(0);
+    close(1);
+    close(2);
+    std::string error;
+    // A store made by init, one made by the first open, and one opened as it stands.
+    if (!sim::Machine::initialise(store.dir() + "/fresh", SimStore::defaultConfig(), error)) return 2;
+    auto made = sim::Machine::open(store.dir() + "/made", error);
+    auto opened = sim::Machine::open(store.dir() + "/fresh", error);
+    if (!made || !opened) return 3;
+    int boards = 0;
+    for (const auto& [fd, target] : descriptorsIn(store.dir())) {
+      if (fd < 3) return 4;
+      if (target == store.dir() + "/made/board0" || target == store.dir() + "/fresh/board0") ++boards;
+    }
+    if (boards != 2) return 5;
+    // What a program prints now goes nowhere, and certainly not into a board.
+    if (write(1, "message", 7) != -1 || write(2, "message", 7) != -1) return 6;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(SimStore, TemporaryFilesOfAKilledInitAreRemoved) {
+  SimStore store;
+  const std::vector<std::string> leftovers = {store.dir() + "/machine.new", store.dir() + "/board0.new",
+                                              store.dir() + "/board7.new"};
+  auto plant = [&] {
+    for (const std::string& file : leftovers) std::ofstream(file) << "half a board";
+  };
+  auto anyLeft = [&] {
+    for (const std::string& file : leftovers)
+      if (fs::exists(file)) return true;
+    return false;
+  };
+  std::string error;
+  plant();
+  ASSERT_TRUE(sim::Machine::open(store.dir(), error)) << error;
+  EXPECT_FALSE(anyLeft()) << "an open removes them";
+  plant();
+  ASSERT_TRUE(sim::Machine::initialise(store.dir(), SimStore::defaultConfig(), error)) << error;
+  EXPECT_FALSE(anyLeft()) << "an init removes them";
+
+  // A real init killed while it writes a board: the next open finds a whole store of its own.
+  pid_t pid = fork();
+  if (pid == 0) {
+    sim::MachineConfig eight = SimStore::defaultConfig();
+    eight.boardCount = sim::kMaxBoards;
+    for (;;) sim::Machine::initialise(store.dir(), eight, error);
+  }
+  // Killed while a temporary file exists, when the poll sees one in time.
+  for (int poll = 0; poll < 1000000 && !anyLeft(); ++poll) {
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  auto machine = sim::Machine::open(store.dir(), error);
+  ASSERT_TRUE(machine) << error;
+  for (const auto& entry : fs::directory_iterator(store.dir()))
+    EXPECT_NE(entry.path().extension(), ".new") << entry.path();
 }
 
 TEST(SimStore, RefusesADirectoryThatIsNotPrivateToTheUser) {

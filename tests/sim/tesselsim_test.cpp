@@ -1,7 +1,10 @@
 // tesselsim as a user runs it: making, unplugging and inspecting the simulated machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -87,6 +90,84 @@ TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
   }
   EXPECT_EQ(tesselsim({}).status, 2) << "no command: usage on standard error";
   EXPECT_EQ(tesselsim({"--help"}).status, 0);
+}
+
+TEST(Tesselsim, StatusLooksWithoutMovingTheFastClock) {
+  SimStore store;
+  store.setReg(0, 0x03);  // a continuous capture: status shows it running
+  const auto* record = reinterpret_cast<const sim::BoardRecord*>(store.frame() - sim::kFrameMemoryOffset);
+  uint64_t reads = record->registerReads;
+  ProgramResult status = tesselsim({"status"});
+  ASSERT_EQ(status.status, 0) << status.errors;
+  EXPECT_NE(status.output.find("capture running"), std::string::npos) << status.output;
+  EXPECT_EQ(record->registerReads, reads) << "status read register 0 as a program polling it would";
+}
+
+// A program that says something while it has the store open, started with one standard
+// descriptor closed: what it says must go nowhere, never into the board's file.
+TEST(Tesselsim, MessagesWithAStandardDescriptorClosedNeverLandInTheBoard) {
+  struct Case {
+    const char* what;
+    int closed;
+    std::vector<std::string> command;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"an error while the store is open", 2, {"tesselsim", "dump", "/no/such/dir/x.pgm"}, ""},
+      {"output flushed at the end, the library's store still open",
+       1,
+       {"grabpaint"},
+       "w:1\nh:1\ni:255\nm:0\nlist\nfill\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimStore store;
+    store.frame()[0] = 0x77;
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(write(input[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    close(input[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(input[0], 0);
+      close(input[0]);
+      close(c.closed);
+      std::string path = programPath(c.command[0]);
+      std::vector<char*> argv;
+      std::vector<std::string> arguments = c.command;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(path.c_str(), argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 127);
+    std::string error;
+    auto machine = sim::Machine::open(store.dir(), error);
+    ASSERT_TRUE(machine) << "the board file is intact: " << error;
+    EXPECT_EQ(machine->board(0).frameMemory()[0], c.command[0] == "grabpaint" ? 0x88 : 0x77)
+        << "the program still works on the board";
+  }
+}
+
+TEST(Tesselsim, AStoreOfAnotherVersionIsReportedWithWhatToDo) {
+  SimStore store;
+  {
+    std::fstream machine(store.dir() + "/machine", std::ios::in | std::ios::out | std::ios::binary);
+    machine.seekp(offsetof(sim::StoreHeader, version));
+    uint32_t older = sim::kStoreVersion - 1;
+    machine.write(reinterpret_cast<const char*>(&older), sizeof older);
+  }
+  ProgramResult status = tesselsim({"status"});
+  EXPECT_EQ(status.status, 1);
+  EXPECT_EQ(status.errors, "tesselsim: the simulated board's file " + store.dir() +
+                               "/machine was made by a different version of the simulator (store version " +
+                               std::to_string(sim::kStoreVersion - 1) + ", this simulator uses " +
+                               std::to_string(sim::kStoreVersion) + "); run 'tesselsim init'\n");
+  ASSERT_EQ(tesselsim({"init"}).status, 0);
+  EXPECT_EQ(tesselsim({"status"}).status, 0);
 }
 
 TEST(Tesselsim, AStoreThatIsNotTheUsersIsRefused) {
