@@ -37,9 +37,22 @@ class File {
   bool readScatterFrom(const iovec* parts, int count, size_t& done);
 };
 
+// A new file that takes the place of another only once it is complete.
+class ReplacementFile : public File {
+ public:
+  // Makes the bytes written so far the contents of the replaced path, in one step; false (with
+  // the last error) when that fails, and the old file then stays as it was.
+  virtual bool commit() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // A file that will replace `path` when committed: its bytes go to a temporary file in the same
+  // directory, which commit renames onto `path`, so that a crash or a full disk never leaves half
+  // a file there. Dropped uncommitted, it is removed and `path` stays as it was. Null (with the
+  // last error) when it cannot be made; file systems that cannot replace files give null.
+  virtual std::unique_ptr<ReplacementFile> createReplacement(const char* path);
   // Creates or empties a file for writing; null on failure.
   virtual std::unique_ptr<File> create(const char* path) = 0;
   // Opens an existing file for reading; null on failure.

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
 
 #include "platform/file.h"
 
@@ -122,8 +125,71 @@ class PosixFile final : public File {
   int fd_;
 };
 
+// Writes to a temporary file beside the target; commit makes it durable and renames it over the
+// target.
+class PosixReplacement final : public ReplacementFile {
+ public:
+  PosixReplacement(int fd, std::string temporary, std::string target)
+      : file_(fd), fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ~PosixReplacement() override {
+    if (!committed_) ::unlink(temporary_.c_str());
+  }
+
+  bool read(void* buffer, size_t size, size_t& done) override { return file_.read(buffer, size, done); }
+  bool write(const void* buffer, size_t size, size_t& done) override {
+    return file_.write(buffer, size, done);
+  }
+  bool seek(int64_t position, int64_t& landed) override { return file_.seek(position, landed); }
+  bool skip(int64_t distance, int64_t& landed) override { return file_.skip(distance, landed); }
+
+  bool commit() override {
+    if (committed_) return true;
+    if (::fsync(fd_) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      setLastError(static_cast<uint32_t>(errno));
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  PosixFile file_;  // owns and closes the descriptor
+  int fd_;
+  std::string temporary_;
+  std::string target_;
+  bool committed_ = false;
+};
+
+// Opens a new file of a name not yet taken beside `path`: "<dir>/.<name>.<random>".
+int createTemporaryBeside(const std::string& path, std::string& name) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(seed));
+    name = dir + "." + base + "." + suffix;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  std::unique_ptr<ReplacementFile> createReplacement(const char* path) override {
+    std::string temporary;
+    const int fd = createTemporaryBeside(path, temporary);
+    if (fd < 0) {
+      setLastError(static_cast<uint32_t>(errno));
+      return nullptr;
+    }
+    return std::make_unique<PosixReplacement>(fd, std::move(temporary), path);
+  }
   std::unique_ptr<File> create(const char* path) override {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return wrap(fd);
@@ -156,6 +222,11 @@ class PosixFileSystem final : public FileSystem {
 
 uint32_t lastError() { return threadLastError; }
 void setLastError(uint32_t code) { threadLastError = code; }
+
+std::unique_ptr<ReplacementFile> FileSystem::createReplacement(const char*) {
+  setLastError(ENOTSUP);
+  return nullptr;
+}
 
 bool File::writeGather(const iovec* parts, int count, size_t& done) {
   done = 0;

@@ -13,20 +13,27 @@ constexpr uintptr_t kAllOnes = ~uintptr_t{0};
 // Sends a request whose failure reads as all ones.
 uintptr_t request(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t a0, uintptr_t a1 = 0,
                   uintptr_t a2 = 0) {
+  uintptr_t reply = kAllOnes;
+  return driverRequest(s, code, inBytes, reply, a0, a1, a2) ? reply : kAllOnes;
+}
+
+}  // namespace
+
+bool driverRequest(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t& reply, uintptr_t a0,
+                   uintptr_t a1, uintptr_t a2) {
   DriverRequest block;
   block.args[0] = a0;
   block.args[1] = a1;
   block.args[2] = a2;
   platform::DriverHandle* driver = platform::fromHandle(s.frame.driverHandle);
-  if (driver == nullptr || !driver->ioControl(code, block, inBytes)) return kAllOnes;
-  return block.reply;
+  if (driver == nullptr || !driver->ioControl(code, block, inBytes)) return false;
+  reply = block.reply;
+  return true;
 }
 
-}  // namespace
-
 void setAccessFrame(LibraryState& s, uintptr_t memoryBase, uint16_t ioBase, intptr_t driverHandle) {
-  bool inMappedWindow = s.mappedWindow != 0 && memoryBase >= s.mappedWindow &&
-                        memoryBase - s.mappedWindow < board::kWindowSize;
+  bool inMappedWindow =
+      s.mappedWindow != 0 && memoryBase >= s.mappedWindow && memoryBase - s.mappedWindow < board::kWindowSize;
   if (!inMappedWindow) s.mappedWindow = 0;
   s.frame.memoryBase = memoryBase;
   s.frame.ioBase = ioBase;
@@ -87,7 +94,8 @@ intptr_t openFrame(LibraryState& s, int32_t deviceId, int32_t boardIndex, uintpt
   if (s.platformIsNt) {
     io = static_cast<uint16_t>(request(s, board::kReadBaseAddress, 16, id, index, 1));
   } else {
-    io = static_cast<uint16_t>(readPciConfigDirect(s, board::kPciBar1, boardIndex, static_cast<uint16_t>(deviceId)));
+    io = static_cast<uint16_t>(
+        readPciConfigDirect(s, board::kPciBar1, boardIndex, static_cast<uint16_t>(deviceId)));
     if (io != 0xFFFF) io &= 0xFFF0;
   }
   s.frame.ioBase = io;

@@ -1,0 +1,195 @@
+// Reading and writing the settings file. The file is read as a text stream is read on the
+// original platform: "\r\n" ends a line like "\n", a line is taken in pieces of at most 99
+// characters, and a piece ends at its first NUL byte. Numbers are read and written with "." as
+// the decimal point, whatever the locale.
+#include "lib/panel/settings_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "board/board_facts.h"
+#include "lib/core/lib_error.h"
+#include "lib/panel/board_control.h"
+
+namespace tessel::panel {
+namespace {
+
+// A settings file is three short lines; reading stops after this much of anything else.
+constexpr size_t kReadLimit = size_t{1} << 20;
+// The reader's line buffer: 100 bytes, so 99 characters and the terminating NUL.
+constexpr size_t kPieceLength = 99;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+void skipSpace(std::string_view& text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+}
+
+// "KEY = " with a blank matching any run of white space, none included; the rest of the line.
+std::optional<std::string_view> afterKey(std::string_view line, std::string_view key) {
+  if (line.substr(0, key.size()) != key) return std::nullopt;
+  line.remove_prefix(key.size());
+  skipSpace(line);
+  if (line.empty() || line.front() != '=') return std::nullopt;
+  line.remove_prefix(1);
+  skipSpace(line);
+  return line;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A hexadecimal number as a %x conversion reads it: a sign, an optional 0x, digits. A value
+// beyond 32 bits is no value.
+std::optional<uint32_t> readHex(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (text.size() == 2 || hexDigit(text[2]) < 0) return 0;  // the 0 alone
+    text.remove_prefix(2);
+  }
+  uint64_t value = 0;
+  size_t digits = 0;
+  for (char c : text) {
+    const int d = hexDigit(c);
+    if (d < 0) break;
+    value = value * 16 + static_cast<uint64_t>(d);
+    if (value > 0xFFFFFFFF) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  const auto result = static_cast<uint32_t>(value);
+  return negative ? 0u - result : result;
+}
+
+// A decimal number as a %lf conversion reads it, "." as decimal point: a sign, then digits with
+// an exponent, or inf, infinity, nan. A magnitude beyond a double's range reads as infinite or
+// zero, as the C library gives it.
+std::optional<double> readDouble(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::invalid_argument) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+    const size_t e = number.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+    value = tiny ? 0.0 : HUGE_VAL;
+  }
+  return negative ? -value : value;
+}
+
+// The averaging mode of a register image: the index of its code, off when it has none.
+void takeAveragingMode(BoardControlState& state) {
+  const uint8_t code = static_cast<uint8_t>((state.registerImage >> 16) & board::kAveragingCodeMask);
+  const uint8_t* found =
+      std::find(std::begin(board::kAveragingCodes), std::end(board::kAveragingCodes), code);
+  const int index = found == std::end(board::kAveragingCodes)
+                        ? board::kAveragingOffIndex
+                        : static_cast<int>(found - std::begin(board::kAveragingCodes));
+  state.averagingIndex = index;
+  if (index >= 1 && index <= 8) state.averagingCountIndex = index;
+}
+
+// Each piece of a line, as the reader's buffer takes it; `file` has its line ends translated.
+template <typename Handle>
+void forEachPiece(std::string_view file, Handle handle) {
+  while (!file.empty()) {
+    const size_t newline = file.substr(0, kPieceLength).find('\n');
+    const size_t length =
+        newline == std::string_view::npos ? std::min(kPieceLength, file.size()) : newline + 1;
+    std::string_view piece = file.substr(0, length);
+    file.remove_prefix(length);
+    piece = piece.substr(0, piece.find('\0'));
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\n'))
+      piece.remove_suffix(1);
+    handle(piece);
+  }
+}
+
+// The bytes of the file, at most kReadLimit of them, with "\r\n" read as "\n".
+std::string readText(platform::File& file) {
+  std::string text;
+  char chunk[4096];
+  bool pendingReturn = false;
+  while (text.size() < kReadLimit) {
+    size_t got = 0;
+    if (!file.read(chunk, sizeof chunk, got) || got == 0) break;
+    for (size_t i = 0; i < got; ++i) {
+      if (pendingReturn && chunk[i] != '\n') text.push_back('\r');
+      pendingReturn = chunk[i] == '\r';
+      if (!pendingReturn) text.push_back(chunk[i]);
+    }
+  }
+  if (pendingReturn) text.push_back('\r');
+  if (text.size() > kReadLimit) text.resize(kReadLimit);
+  return text;
+}
+
+}  // namespace
+
+std::string formatGamma(double gamma) {
+  char digits[64];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, gamma, std::chars_format::fixed, 2);
+  return error == std::errc() ? std::string(digits, end) : std::string("0.00");
+}
+
+void applySettingsLine(BoardControlState& state, std::string_view line) {
+  if (auto value = afterKey(line, "PORT_D0")) {
+    if (auto image = readHex(*value)) state.registerImage = *image;
+  } else if (auto value = afterKey(line, "INTG_NO")) {
+    if (auto count = readHex(*value)) state.integrationCount = static_cast<int32_t>(*count);
+  } else if (auto value = afterKey(line, "GAMMA")) {
+    // The gamma becomes a position of the panel's gamma control, so it is kept in that range.
+    if (auto gamma = readDouble(*value); gamma && !std::isnan(*gamma))
+      state.gamma = std::clamp(*gamma, kMinGamma, kMaxGamma);
+  }
+}
+
+void readSettings(BoardControlState& state, platform::FileSystem& files, const char* path) {
+  auto file = files.openRead(path);
+  if (!file) {
+    state.registerImage = 0;
+    return;
+  }
+  const std::string text = readText(*file);
+  file.reset();
+  forEachPiece(text, [&](std::string_view piece) { applySettingsLine(state, piece); });
+  takeAveragingMode(state);
+}
+
+std::string formatSettings(const BoardControlState& state) {
+  const uint32_t image =
+      (state.registerImage & 0xFF00FFFF) | (uint32_t{averagingCode(state.averagingIndex)} << 16);
+  char lines[64];
+  std::snprintf(lines, sizeof lines, "PORT_D0=%08x\nINTG_NO=%08x\n", image,
+                static_cast<uint32_t>(state.integrationCount));
+  return std::string(lines) + "GAMMA=" + formatGamma(state.gamma) + "\n";
+}
+
+int32_t writeSettings(const BoardControlState& state, platform::FileSystem& files, const char* path) {
+  auto file = files.createReplacement(path);
+  if (!file) return ErrFileOpen;
+  const std::string text = formatSettings(state);
+  size_t done = 0;
+  if (!file->write(text.data(), text.size(), done) || done != text.size()) return ErrFileWrite;
+  if (!file->commit()) return ErrFileOpen;
+  return ErrNone;
+}
+
+}  // namespace tessel::panel

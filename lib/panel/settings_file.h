@@ -1,0 +1,41 @@
+// The settings file "tessel.dfn": the register image, the integration count and the gamma of the
+// control panel, one "KEY=value" line each, from one run of the panel to the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lib/core/library_state.h"
+#include "platform/file.h"
+
+namespace tessel::panel {
+
+// In the current directory.
+inline constexpr const char* kSettingsFileName = "tessel.dfn";
+
+// The gamma values the panel can set; a file's gamma is brought into this range.
+inline constexpr double kMinGamma = 0.01;
+inline constexpr double kMaxGamma = 9.99;
+
+// Reads the settings file. Without one the register image becomes 0 and the rest stays. Lines
+// that match no key, or carry no usable value, are ignored; the averaging mode follows the
+// register image's averaging code (off when it is none of the known codes).
+void readSettings(BoardControlState& state, platform::FileSystem& files,
+                  const char* path = kSettingsFileName);
+
+// One line of the file, without its line end: the key it sets, if any, takes the value.
+void applySettingsLine(BoardControlState& state, std::string_view line);
+
+// The file's three lines; the register image carries the current averaging mode's code.
+std::string formatSettings(const BoardControlState& state);
+
+// A gamma as the panel shows and saves it: two decimals, "." as the decimal point ("2.20").
+std::string formatGamma(double gamma);
+
+// Replaces the settings file as a whole. 0, or the library error: ErrFileOpen when the file
+// cannot be made or put in place, ErrFileWrite when writing it fails; the old file then stays.
+int32_t writeSettings(const BoardControlState& state, platform::FileSystem& files,
+                      const char* path = kSettingsFileName);
+
+}  // namespace tessel::panel
