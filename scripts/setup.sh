@@ -35,3 +35,9 @@ if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$'; then
     localedef --no-warnings=ascii -f SHIFT_JIS -i ja_JP ja_JP.SJIS 2>/dev/null || true
   fi
 fi
+# A locale with a decimal comma lets the tests check that the settings file keeps its "." anyway.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if command -v localedef >/dev/null; then
+    localedef -f UTF-8 -i de_DE de_DE.UTF-8 2>/dev/null || true
+  fi
+fi

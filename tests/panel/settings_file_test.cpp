@@ -1,0 +1,217 @@
+// The settings file: its exact lines, the examples of the board's documentation, line ends, pieces
+// of long lines, the decimal point under any locale, the atomic replacement, and hostile files.
+#include "lib/panel/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+
+#include "lib/core/lib_error.h"
+#include "lib/panel/board_control.h"
+#include "tests/panel/panel_rig.h"
+
+namespace tessel::test {
+namespace {
+
+using namespace tessel::panel;
+
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+BoardControlState read(PanelRig& rig, const std::string& text) {
+  rig.writeSettingsFile(text);
+  BoardControlState state;
+  readSettings(state, platform::systemFiles());
+  return state;
+}
+
+TEST(SettingsFile, WithoutAFileTheImageIsZeroAndTheRestKeepsItsValues) {
+  PanelRig rig;
+  BoardControlState state;
+  state.registerImage = 0x1234;
+  state.gamma = 1.5;
+  state.averagingIndex = 3;
+  readSettings(state, platform::systemFiles());
+  EXPECT_EQ(state.registerImage, 0u);
+  EXPECT_EQ(state.gamma, 1.5);
+  EXPECT_EQ(state.averagingIndex, 3);
+  const BoardControlState fresh;
+  EXPECT_EQ(fresh.averagingCountIndex, 1);
+  EXPECT_EQ(fresh.integrationCount, 2);
+  EXPECT_EQ(fresh.gamma, 2.2);
+}
+
+TEST(SettingsFile, WrittenLinesCarryTheAveragingModesCode) {
+  BoardControlState state;
+  state.registerImage = 0x00000110;  // Mix, frame memory shown, access page 1
+  state.averagingIndex = 3;
+  EXPECT_EQ(formatSettings(state), "PORT_D0=00030110\nINTG_NO=00000002\nGAMMA=2.20\n");
+  state.registerImage = 0x0A440110;  // register 2 last read something else
+  state.averagingIndex = 9;
+  state.integrationCount = -1;
+  state.gamma = 0.01;
+  EXPECT_EQ(formatSettings(state), "PORT_D0=0a070110\nINTG_NO=ffffffff\nGAMMA=0.01\n");
+}
+
+TEST(SettingsFile, DecimalPointIsAPointUnderAnyLocale) {
+  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  if (german == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/setup.sh makes it)";
+  char check[16];
+  std::snprintf(check, sizeof check, "%.2f", 2.5);
+  EXPECT_STREQ(check, "2,50") << "the locale really uses a decimal comma";
+  PanelRig rig;
+  BoardControlState state;
+  state.gamma = 1.75;
+  EXPECT_EQ(writeSettings(state, platform::systemFiles()), ErrNone);
+  EXPECT_NE(rig.settingsFile().find("GAMMA=1.75\n"), std::string::npos);
+  const BoardControlState back = read(rig, "GAMMA=2.45\n");
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(back.gamma, 2.45);
+}
+
+TEST(SettingsFile, ExamplesReadAsDocumented) {
+  PanelRig rig;
+  BoardControlState state = read(rig, "PORT_D0=00460000\n");
+  EXPECT_EQ(state.averagingIndex, 8);
+  EXPECT_EQ(state.averagingCountIndex, 8);
+  state = read(rig, "PORT_D0 = 70000\n");
+  EXPECT_EQ(state.registerImage, 0x70000u);
+  EXPECT_EQ(state.averagingIndex, 9);
+  EXPECT_EQ(state.averagingCountIndex, 1) << "integrating leaves the count as it was";
+  state = read(rig, "INTG_NO=00000010\n");
+  EXPECT_EQ(state.integrationCount, 16);
+  state = read(rig, "GAMMA=1.00\n");
+  EXPECT_EQ(state.gamma, 1.0);
+  for (uint32_t i = 0; i < 1024; i += 51) EXPECT_EQ(lutEntry(LutGamma, state.gamma, i), i);
+}
+
+TEST(SettingsFile, LinesEndEitherWayAndLaterLinesWin) {
+  PanelRig rig;
+  const BoardControlState state =
+      read(rig, "# comment\r\nPORT_D0=00000010\r\nINTG_NO=5\r\nGAMMA=3.5  \t\r\nPORT_D0\t=\t0x00020006\r\n");
+  EXPECT_EQ(state.registerImage, 0x00020006u);
+  EXPECT_EQ(state.averagingIndex, 2);
+  EXPECT_EQ(state.integrationCount, 5);
+  EXPECT_EQ(state.gamma, 3.5);
+}
+
+TEST(SettingsFile, WriteThenReadGivesTheSameState) {
+  PanelRig rig;
+  BoardControlState state;
+  state.registerImage = 0x06001E56;
+  state.averagingIndex = 7;
+  state.integrationCount = 300;
+  state.gamma = 0.45;
+  ASSERT_EQ(writeSettings(state, platform::systemFiles()), ErrNone);
+  BoardControlState back;
+  readSettings(back, platform::systemFiles());
+  EXPECT_EQ(back.registerImage, 0x06451E56u);
+  EXPECT_EQ(back.averagingIndex, 7);
+  EXPECT_EQ(back.averagingCountIndex, 7);
+  EXPECT_EQ(back.integrationCount, 300);
+  EXPECT_EQ(back.gamma, 0.45);
+}
+
+// A file system whose replacement files take only `budget` bytes, as a full disk.
+class FullDisk final : public platform::FileSystem {
+ public:
+  std::unique_ptr<platform::File> create(const char* path) override {
+    return platform::systemFiles().create(path);
+  }
+  std::unique_ptr<platform::File> openRead(const char* path) override {
+    return platform::systemFiles().openRead(path);
+  }
+  std::unique_ptr<platform::ReplacementFile> createReplacement(const char* path) override {
+    class Limited final : public platform::ReplacementFile {
+     public:
+      explicit Limited(std::unique_ptr<platform::ReplacementFile> real) : real_(std::move(real)) {}
+      bool read(void* b, size_t n, size_t& done) override { return real_->read(b, n, done); }
+      bool write(const void* b, size_t n, size_t& done) override {
+        real_->write(b, std::min<size_t>(n, 10), done);
+        return done == n;
+      }
+      bool seek(int64_t p, int64_t& at) override { return real_->seek(p, at); }
+      bool skip(int64_t d, int64_t& at) override { return real_->skip(d, at); }
+      bool commit() override { return real_->commit(); }
+
+     private:
+      std::unique_ptr<platform::ReplacementFile> real_;
+    };
+    auto real = platform::systemFiles().createReplacement(path);
+    return real ? std::make_unique<Limited>(std::move(real)) : nullptr;
+  }
+};
+
+TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
+  PanelRig rig;
+  const std::string old = "PORT_D0=00000110\nINTG_NO=00000002\nGAMMA=2.20\n";
+  rig.writeSettingsFile(old);
+  BoardControlState state;
+  state.gamma = 5.0;
+  FullDisk full;
+  EXPECT_EQ(writeSettings(state, full), ErrFileWrite);
+  EXPECT_EQ(rig.settingsFile(), old);
+
+  std::filesystem::remove(rig.store.dir() + "/tessel.dfn");
+  std::filesystem::create_directory(rig.store.dir() + "/tessel.dfn");
+  EXPECT_EQ(writeSettings(state, platform::systemFiles()), ErrFileOpen) << "a directory cannot be replaced";
+
+  for (const auto& entry : std::filesystem::directory_iterator(rig.store.dir()))
+    EXPECT_EQ(entry.path().filename().string().find(".tessel.dfn."), std::string::npos) << entry.path();
+}
+
+// Hostile files: whatever they hold, reading them ends, the state stays within what the panel
+// can show and load, and the averaging mode is one of the table's.
+TEST(SettingsFile, HostileFilesGiveAUsableState) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint32_t image;
+    int averagingIndex;
+    int32_t integrationCount;
+    double gamma;
+  };
+  std::string binary;
+  for (int i = 0; i < 5000; ++i) binary.push_back(static_cast<char>((i * 7919 + 13) % 256));
+  const std::string endless(3 << 20, 'A');
+  const Case cases[] = {
+      {"binary", binary, 0, 0, 2, 2.2},
+      {"NUL ends the line",
+       bytes("PORT_D0=00\0"
+             "46FFFF\nGAMMA=3\0.5\n"),
+       0, 0, 2, 3.0},
+      {"NUL before the key", bytes("\0PORT_D0=00460000\n"), 0, 0, 2, 2.2},
+      {"endless line", endless + "\nPORT_D0=00460000\n", 0, 0, 2, 2.2},
+      {"piece of a long line", std::string(99, 'x') + "PORT_D0=00020000\n", 0x20000, 2, 2, 2.2},
+      {"overlong number", "PORT_D0=00000000110\nINTG_NO=123456789\n", 0x110, 0, 2, 2.2},
+      {"number past 32 bits", "PORT_D0=1\nPORT_D0=100000000\n", 1, 0, 2, 2.2},
+      {"negative hex", "INTG_NO=-1\n", 0, 0, -1, 2.2},
+      {"no digits", "PORT_D0=\nINTG_NO=zz\nGAMMA=.\n", 0, 0, 2, 2.2},
+      {"gamma nan", "GAMMA=nan\n", 0, 0, 2, 2.2},
+      {"gamma inf", "GAMMA=inf\n", 0, 0, 2, kMaxGamma},
+      {"gamma -inf", "GAMMA=-infinity\n", 0, 0, 2, kMinGamma},
+      {"gamma 0", "GAMMA=0\n", 0, 0, 2, kMinGamma},
+      {"gamma -1", "GAMMA=-1\n", 0, 0, 2, kMinGamma},
+      {"gamma 1e308", "GAMMA=1e308\n", 0, 0, 2, kMaxGamma},
+      {"gamma 1e999", "GAMMA=1e999\n", 0, 0, 2, kMaxGamma},
+      {"gamma 1e-999", "GAMMA=1e-999\n", 0, 0, 2, kMinGamma},
+      {"integration ffffffff", "INTG_NO=ffffffff\n", 0, 0, -1, 2.2},
+      {"averaging code of no entry", "PORT_D0=ff44ffff\n", 0xFF44FFFF, 0, 2, 2.2},
+      {"averaging code 0x47", "PORT_D0=00470000\n", 0x470000, 0, 2, 2.2},
+  };
+  for (const Case& c : cases) {
+    PanelRig rig;
+    const BoardControlState state = read(rig, c.text);
+    EXPECT_EQ(state.registerImage, c.image) << c.name;
+    EXPECT_EQ(state.averagingIndex, c.averagingIndex) << c.name;
+    EXPECT_EQ(state.integrationCount, c.integrationCount) << c.name;
+    EXPECT_EQ(state.gamma, c.gamma) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tessel::test
