@@ -21,8 +21,13 @@ uint32_t captureStart(uint64_t state) { return static_cast<uint32_t>(state >> 32
 
 }  // namespace
 
-Board::Board(BoardRecord* record, uint8_t* frameMemory, const BoardConfig& config, ClockMode clock)
-    : record_(record), frameMemory_(frameMemory), config_(config), clock_(clock) {}
+Board::Board(BoardRecord* record, uint8_t* frameMemory, const BoardConfig& config, ClockMode clock,
+             uint32_t* faults)
+    : record_(record), frameMemory_(frameMemory), config_(config), clock_(clock), faults_(faults) {}
+
+bool Board::faultOn(Fault fault) const {
+  return (sharedField(*faults_).load() & static_cast<uint32_t>(fault)) != 0;
+}
 
 uint32_t Board::fieldFromReads(uint64_t reads) const {
   if (clock_ == ClockMode::Fast) return static_cast<uint32_t>(reads / kFastReadsPerField);
@@ -47,8 +52,8 @@ uint8_t Board::readRegister(int reg, uint64_t state, uint32_t field) const {
       bool continuous = (written & kContinuousCapture) != 0;
       bool running = started && (continuous || field - captureStart(state) < kCaptureFields);
       uint8_t value = written & 0x7E;
-      if (running) value |= kCaptureStart;
-      if (field & 1) value |= kFieldToggle;
+      if (running || faultOn(Fault::CaptureStuck)) value |= kCaptureStart;
+      if ((field & 1) && !faultOn(Fault::FieldStopped)) value |= kFieldToggle;
       return value;
     }
     case 1: {
@@ -57,12 +62,12 @@ uint8_t Board::readRegister(int reg, uint64_t state, uint32_t field) const {
       return static_cast<uint8_t>((written & ~kAccessPageMask) | (written & pageMask));
     }
     case 2: {
-      if (!config_.averagingUnit) return kNoAveragingUnit;
+      if (!config_.averagingUnit || faultOn(Fault::AveragingUnitLost)) return kNoAveragingUnit;
       uint8_t mask = config_.extendedUnit ? kAveragingCodeMask : 0x07;
       return written & mask;
     }
     default:
-      if (!config_.writePage) return 0;
+      if (!config_.writePage || faultOn(Fault::WritePageLost)) return 0;
       return static_cast<uint8_t>((written & kWritePageModeMask) | kWritePagePresent);
   }
 }

@@ -3,13 +3,16 @@
 
 #include <cstdint>
 
+#include "sim/faults.h"
 #include "sim/store_layout.h"
 
 namespace tessel::sim {
 
 class Board {
  public:
-  Board(BoardRecord* record, uint8_t* frameMemory, const BoardConfig& config, ClockMode clock);
+  // `faults` is the machine's fault word in the store (sim/faults.h); the board answers as it says.
+  Board(BoardRecord* record, uint8_t* frameMemory, const BoardConfig& config, ClockMode clock,
+        uint32_t* faults);
 
   // Accesses at an offset from the board's I/O base (0 .. kPortRange - 1). Multi-byte accesses
   // cover consecutive ports, low byte first, and are atomic with respect to other processes.
@@ -29,6 +32,7 @@ class Board {
   uint32_t writtenRegisters() const;
 
  private:
+  bool faultOn(Fault fault) const;
   uint32_t fieldFromReads(uint64_t reads) const;
   uint32_t readPorts(uint16_t offset, int width, bool counts) const;
   uint8_t readRegister(int reg, uint64_t state, uint32_t field) const;
@@ -39,6 +43,7 @@ class Board {
   uint8_t* frameMemory_;
   BoardConfig config_;
   ClockMode clock_;
+  uint32_t* faults_;
 };
 
 // Register-0 reads per field with the fast clock: a field always arrives within a few reads.

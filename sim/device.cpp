@@ -24,7 +24,7 @@ int argumentsIn(uint32_t inBytes) { return inBytes >= 16 ? 3 : inBytes >= 12 ? 2
 }  // namespace
 
 Device::Device(std::shared_ptr<Machine> machine, bool vxd)
-    : machine_(std::move(machine)), ports_(machine_), vxd_(vxd) {}
+    : machine_(std::move(machine)), ports_(machine_), vxd_(vxd), removalsAtOpen_(machine_->removals()) {}
 
 std::unique_ptr<Device> Device::open(std::string_view name, std::shared_ptr<Machine> machine,
                                      std::string* error) {
@@ -41,6 +41,10 @@ std::unique_ptr<Device> Device::open(std::string_view name, std::shared_ptr<Mach
     if (error != nullptr) *error = "the driver is not loaded (tesselsim unplug)";
     return nullptr;
   }
+  if (machine->faultOn(Fault::BoardRemoved)) {
+    if (error != nullptr) *error = "the board has been removed (tesselsim fault board-removed)";
+    return nullptr;
+  }
   return std::unique_ptr<Device>(new Device(std::move(machine), vxd));
 }
 
@@ -51,7 +55,17 @@ int Device::boardIndex(uintptr_t deviceId, uintptr_t index) const {
   return i;
 }
 
+bool Device::boardGone() const { return machine_->removals() != removalsAtOpen_; }
+
 bool Device::ioControl(uint32_t code, DriverRequest& block, uint32_t inBytes) {
+  machine_->noticeRemoval();
+  if (boardGone()) {
+    // Releasing what it handed out is all a driver still does for a board that is gone.
+    bool release = code == (vxd_ ? kVxdUnmap : kUnmapFrameMemory);
+    if (!release) return false;
+  } else if (machine_->refusesRequest()) {
+    return false;
+  }
   return vxd_ ? serveVxd(code, block, inBytes) : serveNt(code, block, inBytes);
 }
 

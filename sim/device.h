@@ -14,7 +14,8 @@ namespace tessel::sim {
 
 class Device final : public platform::DriverHandle {
  public:
-  // Null with a message when the name is unknown, the driver is unplugged or the store unusable.
+  // Null with a message when the name is unknown, the driver is unplugged, the boards are removed
+  // (tesselsim fault board-removed) or the store unusable.
   static std::unique_ptr<Device> open(std::string_view name, std::shared_ptr<Machine> machine,
                                       std::string* error);
 
@@ -24,12 +25,16 @@ class Device final : public platform::DriverHandle {
   Device(std::shared_ptr<Machine> machine, bool vxd);
   bool serveNt(uint32_t code, platform::DriverRequest& block, uint32_t inBytes);
   bool serveVxd(uint32_t code, platform::DriverRequest& block, uint32_t inBytes);
+  // True once the boards have left the bus since this device was opened: a device of a board that
+  // is gone stays dead, also when the board comes back.
+  bool boardGone() const;
   // The board of a (device id, index) pair, or -1.
   int boardIndex(uintptr_t deviceId, uintptr_t index) const;
 
   std::shared_ptr<Machine> machine_;
   PortBus ports_;
   bool vxd_;
+  uint32_t removalsAtOpen_;
 };
 
 }  // namespace tessel::sim

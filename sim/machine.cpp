@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace tessel::sim {
 namespace {
@@ -233,14 +233,31 @@ bool makeStore(const std::string& dir, const MachineConfig& config, std::string&
   return made;
 }
 
-// Windows handed out to the program; they outlive the machine that made them.
+// Windows handed out to the program; they outlive the machine that made them. Each lies between
+// two inaccessible guards of its own size, so that an access just outside frame memory faults at
+// once instead of landing in whatever the process has mapped there.
+constexpr size_t kWindowGuard = kWindowSize;
+
+struct WindowEntry {
+  const Machine* owner;  // null once the window no longer follows its board
+  uint32_t removals;     // the machine's removal count when it was mapped
+};
 struct WindowRegistry {
   std::mutex lock;
-  std::set<uintptr_t> windows;
+  std::map<uintptr_t, WindowEntry> windows;
 };
+// Never destroyed: machines held by other static objects are destroyed after it would be.
 WindowRegistry& windowRegistry() {
-  static WindowRegistry registry;
-  return registry;
+  static auto* registry = new WindowRegistry;
+  return *registry;
+}
+
+// Replaces a window by memory that reads all ones, as the bus answers for a board that is gone,
+// and keeps no write from the board's other users.
+void withdrawWindow(uintptr_t address) {
+  void* at = ::mmap(reinterpret_cast<void*>(address), kWindowSize, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (at != MAP_FAILED) std::memset(at, 0xFF, kWindowSize);
 }
 
 uint8_t* mapShared(int fd, size_t size, off_t offset) {
@@ -306,6 +323,12 @@ std::string storeDirectory() {
 }
 
 Machine::~Machine() {
+  {
+    WindowRegistry& registry = windowRegistry();
+    std::lock_guard guard(registry.lock);
+    for (auto& [address, entry] : registry.windows)
+      if (entry.owner == this) entry.owner = nullptr;
+  }
   for (uint8_t* map : boardMaps_) ::munmap(map, kBoardFileSize);
   for (int fd : boardFds_) ::close(fd);
   if (machine_ != nullptr) ::munmap(machine_, sizeof(MachineRecord));
@@ -343,6 +366,7 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
     return nullptr;
   }
   machine->clock_ = clockOverride(static_cast<ClockMode>(record.clockMode));
+  machine->removalsSeen_ = machine->removals();
   for (uint32_t i = 0; i < record.boardCount; ++i) {
     std::string file = boardPath(directory, i);
     struct stat info {};
@@ -361,8 +385,8 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
       error = "the simulated board's file " + file + " is damaged; run 'tesselsim init'";
       return nullptr;
     }
-    machine->boards_.push_back(
-        std::make_unique<Board>(board, map + kFrameMemoryOffset, record.boards[i], machine->clock_));
+    machine->boards_.push_back(std::make_unique<Board>(board, map + kFrameMemoryOffset, record.boards[i],
+                                                       machine->clock_, &machine->machine_->faults));
   }
   return machine;
 }
@@ -382,22 +406,65 @@ bool Machine::plugged() const { return sharedField(machine_->plugged).load() != 
 
 void Machine::setPlugged(bool plugged) { sharedField(machine_->plugged).store(plugged ? 1 : 0); }
 
+uint32_t Machine::faults() const { return sharedField(machine_->faults).load(); }
+
+void Machine::setFault(Fault fault, bool on) {
+  auto bit = static_cast<uint32_t>(fault);
+  uint32_t before =
+      on ? sharedField(machine_->faults).fetch_or(bit) : sharedField(machine_->faults).fetch_and(~bit);
+  if (fault == Fault::BoardRemoved && on && (before & bit) == 0) sharedField(machine_->removals).fetch_add(1);
+}
+
+uint32_t Machine::refusePeriod() const { return sharedField(machine_->refusePeriod).load(); }
+
+void Machine::setRefusePeriod(uint32_t period) {
+  sharedField(machine_->requestCount).store(0);
+  sharedField(machine_->refusePeriod).store(period);
+}
+
+bool Machine::refusesRequest() {
+  uint32_t period = refusePeriod();
+  if (period == 0) return false;
+  return (sharedField(machine_->requestCount).fetch_add(1) + 1) % period == 0;
+}
+
+uint32_t Machine::removals() const { return sharedField(machine_->removals).load(); }
+
+void Machine::noticeRemoval() {
+  uint32_t now = removals();
+  if (removalsSeen_.load() == now) return;
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard guard(registry.lock);
+  for (auto& [address, entry] : registry.windows) {
+    if (entry.owner != this || entry.removals == now) continue;
+    withdrawWindow(address);
+    entry.owner = nullptr;
+  }
+  removalsSeen_.store(now);
+}
+
 uint8_t* Machine::mapWindow(uint32_t index) {
   if (index >= boardFds_.size()) return nullptr;
-  uint8_t* window = mapShared(boardFds_[index], kWindowSize, static_cast<off_t>(kFrameMemoryOffset));
-  if (window != nullptr) {
-    WindowRegistry& registry = windowRegistry();
-    std::lock_guard guard(registry.lock);
-    registry.windows.insert(reinterpret_cast<uintptr_t>(window));
+  void* reserved = ::mmap(nullptr, kWindowSize + 2 * kWindowGuard, PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) return nullptr;
+  auto* at = static_cast<uint8_t*>(reserved) + kWindowGuard;
+  if (::mmap(at, kWindowSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, boardFds_[index],
+             static_cast<off_t>(kFrameMemoryOffset)) == MAP_FAILED) {
+    ::munmap(reserved, kWindowSize + 2 * kWindowGuard);
+    return nullptr;
   }
-  return window;
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard guard(registry.lock);
+  registry.windows[reinterpret_cast<uintptr_t>(at)] = {this, removals()};
+  return at;
 }
 
 bool Machine::unmapWindow(uintptr_t address) {
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
   if (registry.windows.erase(address) == 0) return false;
-  ::munmap(reinterpret_cast<void*>(address), kWindowSize);
+  ::munmap(reinterpret_cast<void*>(address - kWindowGuard), kWindowSize + 2 * kWindowGuard);
   return true;
 }
 

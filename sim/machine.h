@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/board.h"
+#include "sim/faults.h"
 #include "sim/store_layout.h"
 
 namespace tessel::sim {
@@ -47,6 +49,22 @@ class Machine {
   bool plugged() const;
   void setPlugged(bool plugged);
 
+  // Failures on purpose (sim/faults.h), shared by every process on the store.
+  uint32_t faults() const;
+  bool faultOn(Fault fault) const { return (faults() & static_cast<uint32_t>(fault)) != 0; }
+  // Switching BoardRemoved on counts a removal: devices opened before it are dead for good.
+  void setFault(Fault fault, bool on);
+  uint32_t refusePeriod() const;
+  // 0: no refusals; N: every Nth request from now on.
+  void setRefusePeriod(uint32_t period);
+  // Counts one request to the driver; true when the driver refuses it.
+  bool refusesRequest();
+  // How many times the boards left the bus.
+  uint32_t removals() const;
+  // Called at every access this process makes: once the boards have left the bus, the windows
+  // this machine mapped before read all ones and keep no write, as memory of a board that is gone.
+  void noticeRemoval();
+
   // A new mapping of board `index`'s 2 MB frame memory, as the driver maps a window for a
   // program; null on failure. Windows stay mapped until unmapWindow or the end of the process.
   uint8_t* mapWindow(uint32_t index);
@@ -59,6 +77,7 @@ class Machine {
   std::string directory_;
   MachineRecord* machine_ = nullptr;
   ClockMode clock_ = ClockMode::Real;
+  std::atomic<uint32_t> removalsSeen_{0};
   dev_t storeDevice_ = 0;
   ino_t storeInode_ = 0;
   std::vector<int> boardFds_;

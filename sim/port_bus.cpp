@@ -10,7 +10,8 @@ using namespace tessel::board;
 PortBus::PortBus(std::shared_ptr<Machine> machine) : machine_(std::move(machine)) {}
 
 Board* PortBus::boardAt(uint16_t port, uint16_t& offset) const {
-  if (!machine_) return nullptr;
+  // A board that left the bus decodes nothing.
+  if (!machine_ || machine_->faultOn(Fault::BoardRemoved)) return nullptr;
   for (uint32_t i = 0; i < machine_->boardCount(); ++i) {
     uint16_t base = ioBaseOf(i);
     if (port >= base && port < base + kPortRange) {
@@ -22,7 +23,7 @@ Board* PortBus::boardAt(uint16_t port, uint16_t& offset) const {
 }
 
 uint32_t PortBus::pciConfig(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset) const {
-  if (!machine_ || function != 0) return 0xFFFFFFFF;
+  if (!machine_ || function != 0 || machine_->faultOn(Fault::BoardRemoved)) return 0xFFFFFFFF;
   for (uint32_t i = 0; i < machine_->boardCount(); ++i) {
     if (pciBusOf(i) != bus || pciDeviceOf(i) != device) continue;
     const uint8_t* config = machine_->board(i).pciConfig();
@@ -33,6 +34,7 @@ uint32_t PortBus::pciConfig(uint32_t bus, uint32_t device, uint32_t function, ui
 }
 
 uint32_t PortBus::in(uint16_t port, int width) {
+  if (machine_) machine_->noticeRemoval();
   if (port >= kPciConfigAddressPort && port < kPciConfigAddressPort + 4) {
     return configAddress_ >> (8 * (port - kPciConfigAddressPort));
   }
@@ -48,6 +50,7 @@ uint32_t PortBus::in(uint16_t port, int width) {
 }
 
 void PortBus::out(uint16_t port, uint32_t value, int width) {
+  if (machine_) machine_->noticeRemoval();
   if (port == kPciConfigAddressPort && width == 4) {
     configAddress_ = value;
     return;

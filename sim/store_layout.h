@@ -14,7 +14,7 @@
 namespace tessel::sim {
 
 inline constexpr uint32_t kMaxBoards = 8;
-inline constexpr uint32_t kStoreVersion = 2;
+inline constexpr uint32_t kStoreVersion = 3;
 inline constexpr char kMachineMagic[8] = {'T', 'S', 'L', 'S', 'I', 'M', 'M', '1'};
 inline constexpr char kBoardMagic[8] = {'T', 'S', 'L', 'S', 'I', 'M', 'B', '1'};
 
@@ -43,7 +43,11 @@ struct MachineRecord {
   uint32_t boardCount;
   uint32_t plugged;    // 1: driver present; atomic
   uint32_t clockMode;  // ClockMode
-  uint32_t reserved;
+  // Failures on purpose (sim/faults.h), all atomic.
+  uint32_t faults;        // Fault bits
+  uint32_t refusePeriod;  // the driver refuses every Nth request; 0: none
+  uint32_t removals;      // times the boards left the bus: a device opened before is dead
+  uint64_t requestCount;  // requests the driver received since refusePeriod was set
   BoardConfig boards[kMaxBoards];
 };
 
@@ -73,8 +77,10 @@ static_assert(sizeof(StoreHeader) == 12);
 static_assert(offsetof(MachineRecord, magic) == 0 && offsetof(MachineRecord, version) == 8);
 static_assert(offsetof(MachineRecord, size) == 12 && offsetof(MachineRecord, boardCount) == 16);
 static_assert(offsetof(MachineRecord, plugged) == 20 && offsetof(MachineRecord, clockMode) == 24);
-static_assert(offsetof(MachineRecord, boards) == 32 && sizeof(BoardConfig) == 20);
-static_assert(sizeof(MachineRecord) == 192);
+static_assert(offsetof(MachineRecord, faults) == 28 && offsetof(MachineRecord, refusePeriod) == 32);
+static_assert(offsetof(MachineRecord, removals) == 36 && offsetof(MachineRecord, requestCount) == 40);
+static_assert(offsetof(MachineRecord, boards) == 48 && sizeof(BoardConfig) == 20);
+static_assert(sizeof(MachineRecord) == 208);
 static_assert(offsetof(BoardRecord, magic) == 0 && offsetof(BoardRecord, version) == 8);
 static_assert(offsetof(BoardRecord, index) == 12 && offsetof(BoardRecord, registerState) == 16);
 static_assert(offsetof(BoardRecord, registerReads) == 24 && offsetof(BoardRecord, lutAddress) == 32);
@@ -95,6 +101,10 @@ static_assert(std::atomic_ref<uint16_t>::is_always_lock_free &&
               std::atomic_ref<uint32_t>::is_always_lock_free &&
               std::atomic_ref<uint64_t>::is_always_lock_free);
 static_assert(offsetof(MachineRecord, plugged) % std::atomic_ref<uint32_t>::required_alignment == 0);
+static_assert(offsetof(MachineRecord, faults) % std::atomic_ref<uint32_t>::required_alignment == 0);
+static_assert(offsetof(MachineRecord, refusePeriod) % std::atomic_ref<uint32_t>::required_alignment == 0);
+static_assert(offsetof(MachineRecord, removals) % std::atomic_ref<uint32_t>::required_alignment == 0);
+static_assert(offsetof(MachineRecord, requestCount) % std::atomic_ref<uint64_t>::required_alignment == 0);
 static_assert(offsetof(BoardRecord, registerState) % std::atomic_ref<uint64_t>::required_alignment == 0);
 static_assert(offsetof(BoardRecord, registerReads) % std::atomic_ref<uint64_t>::required_alignment == 0);
 static_assert(offsetof(BoardRecord, lutAddress) % std::atomic_ref<uint32_t>::required_alignment == 0);

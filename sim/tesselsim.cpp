@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board_facts.h"
+#include "sim/faults.h"
 #include "sim/machine.h"
 
 using namespace tessel;
@@ -25,10 +26,31 @@ const char* const kUsage =
     "                 make a fresh machine (default: one board, revision 5, all units)\n"
     "  unplug         unload the driver: opening the device fails\n"
     "  plug           load the driver again\n"
-    "  status         show the configuration and the registers\n"
+    "  status         show the configuration, the faults that are on and the registers\n"
+    "  fault [NAME [on|off]]\n"
+    "                 make the board fail on purpose as a fault below says (NAME alone:\n"
+    "                 on; several can be on at once); with no NAME, list them all with\n"
+    "                 their state\n"
     "  dump FILE [--board N] [--page P]\n"
     "                 write an access page (default 0) as an 8-bit PGM picture: its 512\n"
     "                 memory lines as the memory holds them, 640 pixels each\n";
+
+// The faults' part of the usage, from the catalogue.
+void printFaultHelp(std::FILE* out) {
+  std::fputs("\nfaults (tesselsim fault NAME [on|off]; a new machine has none on):\n", out);
+  for (const FaultInfo& fault : faultCatalogue()) {
+    std::string name(fault.name);
+    if (!fault.bit) name += " every|N|off";
+    std::fprintf(out, "  %s\n", name.c_str());
+    std::string effect(fault.effect);
+    for (size_t start = 0; start < effect.size();) {
+      size_t end = effect.find('\n', start);
+      if (end == std::string::npos) end = effect.size();
+      std::fprintf(out, "      %s\n", effect.substr(start, end - start).c_str());
+      start = end + 1;
+    }
+  }
+}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tesselsim: %s\n", message.c_str());
@@ -89,6 +111,7 @@ int status() {
   if (!machine) return fail(error);
   std::printf("store:   %s\n", machine->directory().c_str());
   std::printf("driver:  %s\n", machine->plugged() ? "loaded" : "unloaded (tesselsim plug)");
+  std::printf("faults:  %s\n", describeFaults(machine->faults(), machine->refusePeriod()).c_str());
   std::printf("clock:   %s\n", machine->clock() == ClockMode::Fast ? "fast (fields advance with reads)"
                                                                    : "real (59.94 fields a second)");
   for (uint32_t i = 0; i < machine->boardCount(); ++i) {
@@ -109,6 +132,40 @@ int status() {
                 kFormats[(r0 >> 1) & 3], kSources[(r0 >> 3) & 3], r1 & 3, (r1 & 0x10) ? "10-bit" : "8-bit",
                 (r0 & 1) ? "running" : "idle");
   }
+  return 0;
+}
+
+// tesselsim fault [NAME [on|off]]; refuse-requests takes every|N|off.
+int fault(int argc, char** argv) {
+  std::string error;
+  auto machine = Machine::open(storeDirectory(), error);
+  if (!machine) return fail(error);
+  if (argc == 2) {
+    for (const FaultInfo& f : faultCatalogue())
+      std::printf("%-20s %s\n", std::string(f.name).c_str(),
+                  faultState(f, machine->faults(), machine->refusePeriod()).c_str());
+    return 0;
+  }
+  if (argc > 4) return fail("fault takes a name and a state (tesselsim --help)");
+  const FaultInfo* f = findFault(argv[2]);
+  if (f == nullptr) return fail(std::string("unknown fault '") + argv[2] + "' (tesselsim --help)");
+  std::string state = argc == 4 ? argv[3] : "on";
+  if (f->bit) {
+    if (state != "on" && state != "off")
+      return fail("fault " + std::string(f->name) + " is on or off, not " + state);
+    machine->setFault(*f->bit, state == "on");
+  } else {
+    uint32_t period = 0;
+    if (state == "on" || state == "every") {
+      period = 1;
+    } else if (state != "off" && !parseNumber(state.c_str(), 1, 0x7FFFFFFF, period)) {
+      return fail("fault " + std::string(f->name) + " is every, a number N (every Nth request) or off, not " +
+                  state);
+    }
+    machine->setRefusePeriod(period);
+  }
+  std::printf("tesselsim: %s %s\n", std::string(f->name).c_str(),
+              faultState(*f, machine->faults(), machine->refusePeriod()).c_str());
   return 0;
 }
 
@@ -150,7 +207,9 @@ int dump(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    std::FILE* out = argc < 2 ? stderr : stdout;
+    std::fputs(kUsage, out);
+    printFaultHelp(out);
     return argc < 2 ? 2 : 0;
   }
   std::string command = argv[1];
@@ -161,5 +220,6 @@ int main(int argc, char** argv) {
   }
   if (command == "status") return status();
   if (command == "dump") return dump(argc, argv);
+  if (command == "fault") return fault(argc, argv);
   return fail("unknown command '" + command + "' (tesselsim --help)");
 }
