@@ -1,8 +1,8 @@
 // Binding the board with the driver requests, then handing it to the library.
 #include "tools/common/board_binding.h"
 
-#include "lib/tessel.h"
 #include "board/board_facts.h"
+#include "lib/tessel.h"
 #include "tools/common/print.h"
 
 namespace tessel::tools {
@@ -39,12 +39,6 @@ void BoardBinding::writeRegister(uint16_t n, uint8_t value) const {
   request(board::kOutPort8, 12, {static_cast<uint16_t>(ioBase_ + n), value}, reply);
 }
 
-uint16_t BoardBinding::inPort16(uint16_t port) const {
-  uintptr_t reply = 0;
-  if (!request(board::kInPort16, 12, {port}, reply)) return 0xFFFF;
-  return static_cast<uint16_t>(reply);
-}
-
 void BoardBinding::outPort16(uint16_t port, uint16_t value) const {
   uintptr_t reply = 0;
   request(board::kOutPort16, 12, {port, value}, reply);
@@ -79,7 +73,12 @@ uintptr_t BoardBinding::openBoard(int32_t boardIndex) {
     return 0;
   }
   ioBase_ = static_cast<uint16_t>(base);
-  outPort16(ioBase_, normalisedRegisters(inPort16(ioBase_), tool_.description().registerMask));
+  // A word the driver refused to read is not written back: its all-ones stand-in would leave the
+  // board in whatever format, page and precision the mask lets through, for every later program.
+  uintptr_t registers = 0;
+  if (request(board::kInPort16, 12, {ioBase_}, registers))
+    outPort16(ioBase_,
+              normalisedRegisters(static_cast<uint16_t>(registers), tool_.description().registerMask));
   uint8_t page = readRegister(board::kRegister1) & board::kAccessPageMask;
   setacsfrm(window_ + page * board::kPageSize, ioBase_, platform::toHandle(driver_.get()));
   return window_;

@@ -39,7 +39,6 @@ class BoardBinding {
   // presets the reply slot and receives the driver's answer.
   bool request(uint32_t code, uint32_t inBytes, std::initializer_list<uintptr_t> args,
                uintptr_t& reply) const;
-  uint16_t inPort16(uint16_t port) const;
   void outPort16(uint16_t port, uint16_t value) const;
 
   const Tool& tool_;
