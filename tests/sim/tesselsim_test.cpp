@@ -11,6 +11,7 @@
 
 #include "board/board_facts.h"
 #include "sim/device.h"
+#include "sim/faults.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/tools/run_program.h"
 
@@ -54,6 +55,53 @@ TEST(Tesselsim, UnplugAndPlugTheDriver) {
   EXPECT_TRUE(sim::Device::open(board::kNtDeviceName, store.sharedMachine(), &error));
 }
 
+// Faults switched by tesselsim act on the store every process shares, and status and the listing
+// show them.
+TEST(Tesselsim, FaultsAreSwitchedListedAndShown) {
+  SimStore store;
+  ProgramResult list = tesselsim({"fault"});
+  ASSERT_EQ(list.status, 0) << list.errors;
+  for (const sim::FaultInfo& fault : sim::faultCatalogue())
+    EXPECT_NE(list.output.find(std::string(fault.name)), std::string::npos) << fault.name;
+  EXPECT_NE(tesselsim({"status"}).output.find("faults:  none\n"), std::string::npos);
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> switches = {
+      {{"fault", "capture-stuck"}, "tesselsim: capture-stuck on\n"},
+      {{"fault", "write-page-lost", "on"}, "tesselsim: write-page-lost on\n"},
+      {{"fault", "refuse-requests", "3"}, "tesselsim: refuse-requests every 3rd request\n"},
+  };
+  for (const auto& [command, said] : switches) {
+    ProgramResult r = tesselsim(command);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, said);
+  }
+  EXPECT_TRUE(store.machine().faultOn(sim::Fault::CaptureStuck));
+  EXPECT_EQ(store.reg(3), 0x00) << "this process's board lost its write page too";
+  EXPECT_EQ(store.machine().refusePeriod(), 3u);
+  EXPECT_NE(
+      tesselsim({"status"})
+          .output.find("faults:  capture-stuck, refuse-requests (every 3rd request), write-page-lost\n"),
+      std::string::npos);
+  list = tesselsim({"fault"});
+  EXPECT_NE(list.output.find("capture-stuck        on\n"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("field-stopped        off\n"), std::string::npos) << list.output;
+
+  for (const auto& command : std::vector<std::vector<std::string>>{{"fault", "capture-stuck", "off"},
+                                                                   {"fault", "write-page-lost", "off"},
+                                                                   {"fault", "refuse-requests", "off"}})
+    EXPECT_EQ(tesselsim(command).status, 0);
+  EXPECT_NE(tesselsim({"status"}).output.find("faults:  none\n"), std::string::npos);
+  EXPECT_EQ(tesselsim({"fault", "refuse-requests", "every"}).output,
+            "tesselsim: refuse-requests every request\n");
+  ASSERT_EQ(tesselsim({"init"}).status, 0);
+  EXPECT_NE(tesselsim({"status"}).output.find("faults:  none\n"), std::string::npos)
+      << "a new machine has none";
+
+  ProgramResult help = tesselsim({"--help"});
+  for (const sim::FaultInfo& fault : sim::faultCatalogue())
+    EXPECT_NE(help.output.find("  " + std::string(fault.name)), std::string::npos) << fault.name;
+}
+
 TEST(Tesselsim, DumpWritesThePageAsMemoryHoldsIt) {
   SimStore store;
   uint8_t* page2 = store.frame() + 2 * board::kPageSize;
@@ -78,6 +126,11 @@ TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
       {"init", "--boards", "9"},
       {"init", "--boards", "x"},
       {"init", "--colour"},
+      {"fault", "no-such-fault"},
+      {"fault", "capture-stuck", "yes"},
+      {"fault", "refuse-requests", "0"},
+      {"fault", "refuse-requests", "sometimes"},
+      {"fault", "capture-stuck", "on", "now"},
       {"unplug", "now"},
       {"dump"},
       {"dump", "x", "--page", "4"},
@@ -88,6 +141,8 @@ TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
     EXPECT_EQ(result.status, 1) << arguments[0];
     EXPECT_EQ(result.errors.rfind("tesselsim: ", 0), 0u) << result.errors;
   }
+  EXPECT_EQ(store.machine().faults(), 0u) << "a refused fault command changes nothing";
+  EXPECT_EQ(store.machine().refusePeriod(), 0u);
   EXPECT_EQ(tesselsim({}).status, 2) << "no command: usage on standard error";
   EXPECT_EQ(tesselsim({"--help"}).status, 0);
 }
