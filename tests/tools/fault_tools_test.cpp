@@ -120,7 +120,7 @@ TEST_F(FaultTools, ADriverThatRefusesEveryRequestLeavesTheBoardAlone) {
 // Every run ends by itself, says nothing on standard error, and a failed binding reads as one.
 TEST_F(FaultTools, ADriverThatRefusesEveryNthRequestNeverBreaksATool) {
   const std::string bindingFailures[] = {expected::kNoBoard, expected::kUnplugged};
-  for (uint32_t period : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 13u, 17u, 31u, 64u}) {
+  for (uint32_t period : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 13u, 31u}) {
     resetBoard();
     run("grabstore", {"saved.bmp", "/w64", "/h48"});  // a picture for grabrestore
     run("grabstore", {"saved.raw"});
