@@ -45,6 +45,10 @@ class Machine {
   // True when `info` (stat of the machine file) describes the store this machine was opened on.
   bool isStoreFile(const struct stat& info) const;
   bool plugged() const;
+  // Connects board `index` to another video input; a picture input also gives its 512 x 640
+  // levels, which are kept in the store. False with a message when they cannot be kept.
+  bool setInput(uint32_t index, const InputRecord& input, const std::vector<uint16_t>* picture,
+                std::string& error);
   void setPlugged(bool plugged);
 
   // A new mapping of board `index`'s 2 MB frame memory, as the driver maps a window for a
@@ -61,6 +65,7 @@ class Machine {
   ClockMode clock_ = ClockMode::Real;
   dev_t storeDevice_ = 0;
   ino_t storeInode_ = 0;
+  int captureLockFd_ = -1;
   std::vector<int> boardFds_;
   std::vector<uint8_t*> boardMaps_;
   std::vector<std::unique_ptr<Board>> boards_;
