@@ -251,14 +251,26 @@ TEST(SimCapture, AveragingSixteenFramesQuartersTheNoise) {
   RecordProperty("noise", testing::PrintToString(single) + " -> " + testing::PrintToString(averaged));
 }
 
-TEST(SimCapture, TheSceneMovesAndIsTheSameForEveryoneAtTheSameField) {
+TEST(SimCapture, TheSceneMovesFromFieldToFieldAndIsTheSameForEveryone) {
   auto sceneAt = [](uint32_t field) {
-    std::vector<uint16_t> frame(sim::kFieldLines * sim::kInputWidth);
-    sim::sceneSource()->field(field, frame.data());
-    return frame;
+    std::vector<uint16_t> levels(sim::kFieldLines * sim::kInputWidth);
+    sim::sceneSource()->field(field, levels.data());
+    return levels;
   };
-  EXPECT_EQ(sceneAt(40), sceneAt(40));
-  EXPECT_NE(sceneAt(40), sceneAt(42));
+  EXPECT_EQ(sceneAt(40), sceneAt(40)) << "a field is a function of its number";
+  // The bright disc's centre on the field lines around its middle: it moves between the even and
+  // the odd field of one frame, which shows as combing in a frame.
+  auto discCentre = [&](uint32_t field) {
+    std::vector<uint16_t> levels = sceneAt(field);
+    double sum = 0, count = 0;
+    for (uint32_t line = 140; line < 180; ++line)
+      for (uint32_t x = 0; x < 400; ++x)  // where the disc is at these fields; the ramp is darker there
+        if (levels[line * sim::kInputWidth + x] > 930) sum += x, ++count;
+    return sum / count;
+  };
+  double even = discCentre(40), odd = discCentre(41), next = discCentre(42);
+  EXPECT_NEAR(odd - even, 4.0, 1.0);
+  EXPECT_NEAR(next - odd, 4.0, 1.0);
 }
 
 TEST(SimCapture, ContinuousCaptureKeepsChangingUntilRegisterZeroStopsIt) {
