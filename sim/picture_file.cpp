@@ -15,6 +15,8 @@
 namespace tessel::sim {
 namespace {
 
+constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 28;  // 16384 x 16384
+
 // Puts a picture of `width` x `height` samples of 0..maxValue at the frame's top left.
 template <typename Sample>
 void placePicture(const Sample& sample, uint32_t width, uint32_t height, uint32_t maxValue,
@@ -90,6 +92,14 @@ bool readPng(const std::string& path, std::vector<uint16_t>& frame, std::string&
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
     error = path + ": " + image.message;
+    return false;
+  }
+  // Only the frame's top left is kept, but libpng decodes the whole picture: refuse one whose
+  // pixels would not fit in memory rather than fail while allocating them.
+  if (uint64_t{image.width} * image.height > kMaxPicturePixels) {
+    error = path + ": the picture is too large (" + std::to_string(image.width) + " x " +
+            std::to_string(image.height) + ")";
+    png_image_free(&image);
     return false;
   }
   // Sixteen-bit files keep their precision; eight-bit ones are read as they are stored.
