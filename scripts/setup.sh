@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libx11-dev libxext-dev
   qt6-base-dev xvfb xauth
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipafont fonts-liberation fonts-liberation2
-  imagemagick locales libclang-rt-14-dev
+  imagemagick locales libclang-rt-14-dev libpng-dev
 )
 # OpenCV is only needed to compare speed in bench/; set TESSEL_SETUP_BENCH=1 to add it.
 if [[ "${TESSEL_SETUP_BENCH:-0}" == 1 ]]; then packages+=(libopencv-dev); fi

@@ -2,17 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
+#include "sim/capture.h"
 #include "sim/faults.h"
 #include "sim/store_layout.h"
+#include "sim/video_input.h"
 
 namespace tessel::sim {
+
+// Where a board finds what it shares with other processes besides its record: the store's
+// directory (for a picture input and the capture engine) and the store's capture lock.
+struct BoardPlace {
+  std::string directory;
+  int captureLockFd = -1;  // flock'ed while a process writes a capture result
+};
 
 class Board {
  public:
   // `faults` is the machine's fault word in the store (sim/faults.h); the board answers as it says.
   Board(BoardRecord* record, uint8_t* frameMemory, const BoardConfig& config, ClockMode clock,
-        uint32_t* faults);
+        BoardPlace place, uint32_t* faults);
 
   // Accesses at an offset from the board's I/O base (0 .. kPortRange - 1). Multi-byte accesses
   // cover consecutive ports, low byte first, and are atomic with respect to other processes.
@@ -31,19 +44,48 @@ class Board {
   // Registers 0-3 as last written, byte n = register n.
   uint32_t writtenRegisters() const;
 
+  // Capture runs on the board whoever looks: every access first writes the results that are
+  // due by now, and the capture engine does so when nobody looks. Writes what is due.
+  void advanceCapture();
+  // The field at which the running capture's next result is due; none when no capture runs.
+  std::optional<uint32_t> nextResultField() const;
+  // The capture as it was fixed when it started, for status.
+  CaptureRecord capture() const;
+  // The video input, as `tesselsim input` chose it.
+  InputRecord input() const;
+  // Changes the video input (its kind, level and name); the generation is raised here.
+  void setInput(const InputRecord& input);
+
  private:
   bool faultOn(Fault fault) const;
+  bool averagingFitted() const;
+  bool writePageFitted() const;
   uint32_t fieldFromReads(uint64_t reads) const;
-  uint32_t readPorts(uint16_t offset, int width, bool counts) const;
+  uint32_t portValue(uint16_t offset, int width, uint32_t field) const;
   uint8_t readRegister(int reg, uint64_t state, uint32_t field) const;
   void writeRegisters(uint16_t offset, uint32_t value, int width);
   void writeLut(uint16_t offset, uint32_t value, int width);
+  // Under the capture lock: writes the results due at field `now`.
+  void advanceLocked(uint32_t now);
+  // Under the capture lock: fixes what the capture that `registers` start will do.
+  void beginCapture(uint32_t registers, uint32_t now);
+  void noteIntegration(uint8_t before, uint8_t after, uint32_t now);
+  void writeResult(const CaptureFrames& frames, uint8_t memoryFormat);
+  const VideoSource& source();
+
+  class CaptureLock;
 
   BoardRecord* record_;
   uint8_t* frameMemory_;
   BoardConfig config_;
   ClockMode clock_;
   uint32_t* faults_;
+  BoardPlace place_;
+  mutable std::recursive_mutex
+      captureMutex_;  // the flock is per open file; threads of one process queue here
+  CaptureUnit unit_;
+  std::unique_ptr<VideoSource> source_;
+  uint32_t sourceGeneration_ = 0;
 };
 
 // Register-0 reads per field with the fast clock: a field always arrives within a few reads.
@@ -51,7 +93,8 @@ inline constexpr uint32_t kFastReadsPerField = 8;
 // With the real clock, fields also advance every this many register-0 reads, so that a poll of
 // 0x100000 reads always sees field changes, however fast the reads are.
 inline constexpr uint32_t kRealReadsPerField = 0x10000;
-// A one-shot capture runs for one frame: two fields.
-inline constexpr uint32_t kCaptureFields = 2;
+// With the real clock, fields by which the capture engine may be late before a program that
+// reads the board writes a due result itself.
+inline constexpr int32_t kEngineGraceFields = 6;
 
 }  // namespace tessel::sim

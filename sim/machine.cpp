@@ -133,6 +133,7 @@ void removeTemporaryFiles(const std::string& dir) {
 void removeStore(const std::string& dir) {
   ::unlink(machinePath(dir).c_str());  // first: a store without its machine file is no store
   for (uint32_t i = 0; i < kMaxBoards; ++i) ::unlink(boardPath(dir, i).c_str());
+  for (uint32_t i = 0; i < kMaxBoards; ++i) ::unlink(inputPicturePath(dir, i).c_str());
   removeTemporaryFiles(dir);
 }
 
@@ -329,6 +330,8 @@ Machine::~Machine() {
     for (auto& [address, entry] : registry.windows)
       if (entry.owner == this) entry.owner = nullptr;
   }
+  boards_.clear();
+  if (captureLockFd_ >= 0) ::close(captureLockFd_);
   for (uint8_t* map : boardMaps_) ::munmap(map, kBoardFileSize);
   for (int fd : boardFds_) ::close(fd);
   if (machine_ != nullptr) ::munmap(machine_, sizeof(MachineRecord));
@@ -367,6 +370,12 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
   }
   machine->clock_ = clockOverride(static_cast<ClockMode>(record.clockMode));
   machine->removalsSeen_ = machine->removals();
+  std::string lockPath = directory + "/capture.lock";
+  machine->captureLockFd_ = openStoreDescriptor(lockPath, O_RDWR | O_CREAT, 0600);
+  if (machine->captureLockFd_ < 0) {
+    error = errnoText("cannot open", lockPath);
+    return nullptr;
+  }
   for (uint32_t i = 0; i < record.boardCount; ++i) {
     std::string file = boardPath(directory, i);
     struct stat info {};
@@ -386,7 +395,9 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
       return nullptr;
     }
     machine->boards_.push_back(std::make_unique<Board>(board, map + kFrameMemoryOffset, record.boards[i],
-                                                       machine->clock_, &machine->machine_->faults));
+                                                       machine->clock_,
+                                                       BoardPlace{directory, machine->captureLockFd_},
+                                                       &machine->machine_->faults));
   }
   return machine;
 }
@@ -400,6 +411,31 @@ bool Machine::initialise(const std::string& directory, const MachineConfig& conf
 
 bool Machine::isStoreFile(const struct stat& info) const {
   return info.st_dev == storeDevice_ && info.st_ino == storeInode_;
+}
+
+bool Machine::setInput(uint32_t index, const InputRecord& input, const std::vector<uint16_t>* picture,
+                       std::string& error) {
+  if (index >= boards_.size()) {
+    error = "there is no board " + std::to_string(index);
+    return false;
+  }
+  if (picture != nullptr) {
+    std::vector<uint8_t> bytes(kPictureBytes, 0);
+    for (size_t i = 0; i < picture->size() && 2 * i + 1 < bytes.size(); ++i) {
+      bytes[2 * i] = static_cast<uint8_t>((*picture)[i]);
+      bytes[2 * i + 1] = static_cast<uint8_t>((*picture)[i] >> 8);
+    }
+    // A temporary file left by a killed tesselsim input is of no use to anyone.
+    std::string path = inputPicturePath(directory_, index);
+    ::unlink(temporaryPath(path).c_str());
+    bool noSpace = false;
+    if (!writeFileAtomically(path, bytes.data(), bytes.size(), bytes.size(), noSpace, error)) {
+      ::unlink(temporaryPath(path).c_str());
+      return false;
+    }
+  }
+  boards_[index]->setInput(input);
+  return true;
 }
 
 bool Machine::plugged() const { return sharedField(machine_->plugged).load() != 0; }

@@ -47,6 +47,10 @@ class Machine {
   // True when `info` (stat of the machine file) describes the store this machine was opened on.
   bool isStoreFile(const struct stat& info) const;
   bool plugged() const;
+  // Connects board `index` to another video input; a picture input also gives its 512 x 640
+  // levels, which are kept in the store. False with a message when they cannot be kept.
+  bool setInput(uint32_t index, const InputRecord& input, const std::vector<uint16_t>* picture,
+                std::string& error);
   void setPlugged(bool plugged);
 
   // Failures on purpose (sim/faults.h), shared by every process on the store.
@@ -80,6 +84,7 @@ class Machine {
   std::atomic<uint32_t> removalsSeen_{0};
   dev_t storeDevice_ = 0;
   ino_t storeInode_ = 0;
+  int captureLockFd_ = -1;
   std::vector<int> boardFds_;
   std::vector<uint8_t*> boardMaps_;
   std::vector<std::unique_ptr<Board>> boards_;

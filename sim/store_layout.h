@@ -14,7 +14,7 @@
 namespace tessel::sim {
 
 inline constexpr uint32_t kMaxBoards = 8;
-inline constexpr uint32_t kStoreVersion = 3;
+inline constexpr uint32_t kStoreVersion = 4;
 inline constexpr char kMachineMagic[8] = {'T', 'S', 'L', 'S', 'I', 'M', 'M', '1'};
 inline constexpr char kBoardMagic[8] = {'T', 'S', 'L', 'S', 'I', 'M', 'B', '1'};
 
@@ -51,6 +51,37 @@ struct MachineRecord {
   BoardConfig boards[kMaxBoards];
 };
 
+// What the board's video input carries (tesselsim input).
+enum class InputKind : uint32_t { Scene = 0, Flat = 1, Picture = 2 };
+
+struct InputRecord {
+  uint32_t kind;        // InputKind
+  uint32_t level;       // Flat: the 10-bit level
+  uint32_t generation;  // raised at every change, so that processes reload a picture
+  uint32_t reserved;
+  char name[256];  // Picture: the file it was read from, for status (NUL-terminated)
+};
+
+// How a capture combines the frames it takes.
+enum class CaptureMode : uint32_t { Plain = 0, Mean = 1, Sum = 2 };
+
+// The capture that the last start write began, fixed when it began. Changed only under the
+// capture lock; the busy bit reads busyFields without it.
+struct CaptureRecord {
+  uint32_t startField;  // field at which it started (as in registerState)
+  uint32_t registers;   // registers 0-3 as they were then
+  uint32_t mode;        // CaptureMode
+  uint32_t frames;      // frames combined into one result
+  uint32_t firstField;  // first field of a single integrated result (the integration window)
+  uint32_t busyFields;  // fields a single capture runs
+  uint32_t results;     // results due so far (the index of the latest written, plus one)
+  uint32_t written;     // results really written: fewer than due when the writer fell behind
+  // Integration history of register 2: when code 7 was last written, and how many frames the
+  // window held when it was replaced.
+  uint32_t integrationField;
+  uint32_t integratedFrames;
+};
+
 // One board's shared state. Frame memory follows at kFrameMemoryOffset.
 struct BoardRecord {
   char magic[8];
@@ -65,6 +96,8 @@ struct BoardRecord {
   uint32_t reserved;
   uint16_t lut[board::kLutEntries];
   uint8_t pciConfig[256];  // written once when the store is made
+  InputRecord input;
+  CaptureRecord capture;
 };
 
 inline constexpr size_t kFrameMemoryOffset = 16384;
@@ -85,7 +118,9 @@ static_assert(offsetof(BoardRecord, magic) == 0 && offsetof(BoardRecord, version
 static_assert(offsetof(BoardRecord, index) == 12 && offsetof(BoardRecord, registerState) == 16);
 static_assert(offsetof(BoardRecord, registerReads) == 24 && offsetof(BoardRecord, lutAddress) == 32);
 static_assert(offsetof(BoardRecord, lut) == 40 && offsetof(BoardRecord, pciConfig) == 2088);
-static_assert(sizeof(BoardRecord) == 2344);
+static_assert(offsetof(BoardRecord, input) == 2344 && sizeof(InputRecord) == 272);
+static_assert(offsetof(BoardRecord, capture) == 2616 && sizeof(CaptureRecord) == 40);
+static_assert(sizeof(BoardRecord) == 2656);
 static_assert(kFrameMemoryOffset == 16384 && kBoardFileSize == 16384 + 0x200000);
 
 // Atomic access to a field of the store. Only an atomic that is always lock-free works between
@@ -109,6 +144,7 @@ static_assert(offsetof(BoardRecord, registerState) % std::atomic_ref<uint64_t>::
 static_assert(offsetof(BoardRecord, registerReads) % std::atomic_ref<uint64_t>::required_alignment == 0);
 static_assert(offsetof(BoardRecord, lutAddress) % std::atomic_ref<uint32_t>::required_alignment == 0);
 static_assert(offsetof(BoardRecord, lut) % std::atomic_ref<uint16_t>::required_alignment == 0);
+static_assert(offsetof(BoardRecord, capture) % std::atomic_ref<uint32_t>::required_alignment == 0);
 
 // Where each board answers.
 inline constexpr uint16_t ioBaseOf(uint32_t index) { return static_cast<uint16_t>(0xD000 + index * 0x100); }

@@ -1,13 +1,18 @@
 // tesselsim: configures and inspects the simulated board.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/board_facts.h"
+#include "sim/capture_engine.h"
 #include "sim/faults.h"
 #include "sim/machine.h"
+#include "sim/picture_file.h"
 
 using namespace tessel;
 using namespace tessel::sim;
@@ -33,7 +38,15 @@ const char* const kUsage =
     "                 their state\n"
     "  dump FILE [--board N] [--page P]\n"
     "                 write an access page (default 0) as an 8-bit PGM picture: its 512\n"
-    "                 memory lines as the memory holds them, 640 pixels each\n";
+    "                 memory lines as the memory holds them, 640 pixels each\n"
+    "  input scene|flat LEVEL|file PICTURE [--board N]\n"
+    "                 choose the board's video input (default board 0): the generated scene\n"
+    "                 (grey ramp, a moving disc, noise; the default), a flat 10-bit LEVEL\n"
+    "                 (0-1023, no noise) or a PGM or PNG picture, laid at the top left of\n"
+    "                 the 640 x 512 frame\n"
+    "  engine [--detach]\n"
+    "                 run the capture engine, which the board starts itself when a capture\n"
+    "                 needs it; it ends when no capture runs\n";
 
 // The faults' part of the usage, from the catalogue.
 void printFaultHelp(std::FILE* out) {
@@ -105,6 +118,29 @@ int plug(bool plugged) {
   return 0;
 }
 
+std::string describeInput(const InputRecord& input) {
+  switch (static_cast<InputKind>(input.kind)) {
+    case InputKind::Flat:
+      return "flat " + std::to_string(input.level);
+    case InputKind::Picture:
+      return std::string("picture ") + input.name;
+    default:
+      return "scene (grey ramp, moving disc, noise)";
+  }
+}
+
+std::string describeCapture(Board& board, uint8_t r0) {
+  if ((r0 & board::kCaptureStart) == 0) return "idle";
+  CaptureRecord c = board.capture();
+  bool continuous = (board.writtenRegisters() & board::kContinuousCapture) != 0;
+  std::string text = continuous ? "running, continuous" : "running, one shot";
+  if (c.mode == static_cast<uint32_t>(CaptureMode::Mean))
+    text += ", averaging " + std::to_string(c.frames) + " frames";
+  if (c.mode == static_cast<uint32_t>(CaptureMode::Sum))
+    text += ", integrating " + std::to_string(c.frames) + " frames";
+  return text;
+}
+
 int status() {
   std::string error;
   auto machine = Machine::open(storeDirectory(), error);
@@ -112,6 +148,9 @@ int status() {
   std::printf("store:   %s\n", machine->directory().c_str());
   std::printf("driver:  %s\n", machine->plugged() ? "loaded" : "unloaded (tesselsim plug)");
   std::printf("faults:  %s\n", describeFaults(machine->faults(), machine->refusePeriod()).c_str());
+  pid_t engine = captureEnginePid(machine->directory());
+  std::printf("engine:  %s\n", engine == 0 ? "not running (no capture runs)"
+                                           : ("running, process " + std::to_string(engine)).c_str());
   std::printf("clock:   %s\n", machine->clock() == ClockMode::Fast ? "fast (fields advance with reads)"
                                                                    : "real (59.94 fields a second)");
   for (uint32_t i = 0; i < machine->boardCount(); ++i) {
@@ -130,7 +169,8 @@ int status() {
     std::printf("  registers: 0x%02X 0x%02X 0x%02X 0x%02X\n", r0, r1, (regs >> 16) & 0xFF, regs >> 24);
     std::printf("  memory format %s, display %s, access page %u, %s precision, capture %s\n",
                 kFormats[(r0 >> 1) & 3], kSources[(r0 >> 3) & 3], r1 & 3, (r1 & 0x10) ? "10-bit" : "8-bit",
-                (r0 & 1) ? "running" : "idle");
+                describeCapture(board, r0).c_str());
+    std::printf("  input: %s\n", describeInput(board.input()).c_str());
   }
   return 0;
 }
@@ -167,6 +207,57 @@ int fault(int argc, char** argv) {
   std::printf("tesselsim: %s %s\n", std::string(f->name).c_str(),
               faultState(*f, machine->faults(), machine->refusePeriod()).c_str());
   return 0;
+}
+
+int input(int argc, char** argv) {
+  uint32_t boardIndex = 0;
+  std::vector<std::string> words;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--board" && i + 1 < argc) {
+      if (!parseNumber(argv[++i], 0, kMaxBoards - 1, boardIndex))
+        return fail(std::string("bad value for --board: ") + argv[i]);
+    } else {
+      words.push_back(arg);
+    }
+  }
+  InputRecord record{};
+  std::vector<uint16_t> picture;
+  std::string error;
+  if (words.size() == 1 && words[0] == "scene") {
+    record.kind = static_cast<uint32_t>(InputKind::Scene);
+  } else if (words.size() == 2 && words[0] == "flat") {
+    if (!parseNumber(words[1].c_str(), 0, kMaxInputLevel, record.level))
+      return fail("a flat level is 0 to 1023: " + words[1]);
+    record.kind = static_cast<uint32_t>(InputKind::Flat);
+  } else if (words.size() == 2 && words[0] == "file") {
+    if (!readPictureFile(words[1], picture, error)) return fail(error);
+    record.kind = static_cast<uint32_t>(InputKind::Picture);
+    std::snprintf(record.name, sizeof record.name, "%s", words[1].c_str());
+  } else {
+    return fail("input takes scene, flat LEVEL or file PICTURE (tesselsim --help)");
+  }
+  auto machine = Machine::open(storeDirectory(), error);
+  if (!machine) return fail(error);
+  if (!machine->setInput(boardIndex, record, picture.empty() ? nullptr : &picture, error)) return fail(error);
+  std::printf("tesselsim: board %u input: %s\n", boardIndex, describeInput(record).c_str());
+  return 0;
+}
+
+int engine(int argc, char** argv) {
+  bool detach = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--detach") != 0)
+      return fail(std::string("unknown option for engine: ") + argv[i]);
+    detach = true;
+  }
+  if (detach) {
+    // The second fork: the engine is nobody's child, so nobody has to wait for it.
+    pid_t child = ::fork();
+    if (child < 0) return fail(std::string("cannot start the capture engine: ") + std::strerror(errno));
+    if (child > 0) return 0;
+  }
+  return runCaptureEngine(storeDirectory());
 }
 
 int dump(int argc, char** argv) {
@@ -221,5 +312,7 @@ int main(int argc, char** argv) {
   if (command == "status") return status();
   if (command == "dump") return dump(argc, argv);
   if (command == "fault") return fault(argc, argv);
+  if (command == "input") return input(argc, argv);
+  if (command == "engine") return engine(argc, argv);
   return fail("unknown command '" + command + "' (tesselsim --help)");
 }

@@ -74,12 +74,12 @@ TEST_P(BoardControlUnderFaults, WaitsForAStoppedToggleEndAfterTheirBound) {
   EXPECT_FALSE(waitFields(board.port, 2));
   EXPECT_EQ(board.port.register0Reads, 2 * kFieldBound);
   // A capture that ends on its own is still seen to end; the frame awaited before the start costs
-  // one bound a field and no more.
+  // one bound a field and no more, and the capture itself its 16 frames of fields.
   BoardControlState state;
   state.averagingIndex = 4;
   board.port.register0Reads = 0;
   EXPECT_TRUE(singleCapture(state, board.port));
-  EXPECT_LE(board.port.register0Reads, 2 * kFieldBound + 64);
+  EXPECT_LE(board.port.register0Reads, 2 * kFieldBound + 2 * 16 * sim::kFastReadsPerField + 64);
 }
 
 TEST_P(BoardControlUnderFaults, ABoardThatIsGoneOrADriverThatRefusesIsReportedWithinTheBound) {

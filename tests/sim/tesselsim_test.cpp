@@ -1,15 +1,22 @@
 // tesselsim as a user runs it: making, unplugging and inspecting the simulated machine.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "board/board_facts.h"
+#include "sim/capture_engine.h"
 #include "sim/device.h"
 #include "sim/faults.h"
 #include "tests/support/sim_fixture.h"
@@ -236,6 +243,158 @@ TEST(Tesselsim, AStoreThatIsNotTheUsersIsRefused) {
   ProgramResult result = runProgram("tesselsim", run);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.errors.find("open to other users"), std::string::npos) << result.errors;
+}
+
+// Captures one frame in 8-bit Mix into page 0 (fast clock) and returns the byte at (x, y).
+uint8_t capturedAt(SimStore& store, uint32_t x, uint32_t y, bool tenBit = false) {
+  sim::Board& board = store.machine().board(0);
+  board.write(1, tenBit ? board::kTenBitPrecision : 0, 1);
+  board.write(0, board::kCaptureStart, 1);
+  while (board.read(0, 1) & board::kCaptureStart) {
+  }
+  return store.frame()[y * (tenBit ? 2048 : 1024) + x * (tenBit ? 2 : 1)];
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(Tesselsim, InputChoosesWhatTheBoardCapturesAndStatusShowsIt) {
+  SimStore store;
+  EXPECT_NE(tesselsim({"status"}).output.find("  input: scene (grey ramp, moving disc, noise)"),
+            std::string::npos)
+      << "a new board looks at the scene";
+
+  ProgramResult flat = tesselsim({"input", "flat", "700"});
+  ASSERT_EQ(flat.status, 0) << flat.errors;
+  EXPECT_EQ(flat.output, "tesselsim: board 0 input: flat 700\n");
+  EXPECT_NE(tesselsim({"status"}).output.find("  input: flat 700\n"), std::string::npos);
+  EXPECT_EQ(capturedAt(store, 10, 10), 700 >> 2);
+
+  // An 8-bit PGM (3 x 2, with a comment) lands at the top left, the rest is black.
+  std::string pgm = store.dir() + "/small.pgm";
+  writeFile(pgm, std::string("P5\n# a comment\n3 2\n255\n") + std::string("\x00\x7f\xff\x10\x20\x30", 6));
+  ProgramResult file = tesselsim({"input", "file", pgm});
+  ASSERT_EQ(file.status, 0) << file.errors;
+  EXPECT_NE(tesselsim({"status"}).output.find("  input: picture " + pgm + "\n"), std::string::npos);
+  const uint8_t expected[2][4] = {{0x00, 0x7F, 0xFF, 0}, {0x10, 0x20, 0x30, 0}};
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(capturedAt(store, x, y), expected[y][x]) << x << "," << y;
+  EXPECT_EQ(capturedAt(store, 0, 2), 0);
+
+  // A 10-bit picture (PGM with maximum 1023) keeps every level in 10-bit precision.
+  std::string deep = store.dir() + "/deep.pgm";
+  writeFile(deep, std::string("P5 2 1 1023\n") + std::string("\x03\xff\x01\x02", 4));
+  ASSERT_EQ(tesselsim({"input", "file", deep}).status, 0);
+  capturedAt(store, 0, 0, true);
+  const uint8_t* line = store.frame();
+  EXPECT_EQ(line[0] | line[1] << 8, 1023);
+  EXPECT_EQ(line[2] | line[3] << 8, 258);
+
+  // PNG, through libpng: a grey picture, each level as it is stored.
+  std::string png = store.dir() + "/grey.png";
+  const uint8_t pixels[4] = {0, 90, 180, 255};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 2;
+  image.height = 2;
+  image.format = PNG_FORMAT_GRAY;
+  ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, pixels, 0, nullptr));
+  ASSERT_EQ(tesselsim({"input", "file", png}).status, 0);
+  EXPECT_EQ(capturedAt(store, 1, 0), 90);
+  EXPECT_EQ(capturedAt(store, 0, 1), 180);
+  EXPECT_EQ(capturedAt(store, 1, 1), 255);
+
+  ASSERT_EQ(tesselsim({"input", "scene"}).status, 0);
+  EXPECT_NE(tesselsim({"status"}).output.find("  input: scene"), std::string::npos);
+
+  std::string notPicture = store.dir() + "/notes.txt";
+  writeFile(notPicture, "hello");
+  std::string cut = store.dir() + "/cut.pgm";
+  writeFile(cut, "P5 640 480 255\n\x01\x02");
+  const std::vector<std::vector<std::string>> refused = {
+      {"input"},
+      {"input", "flat"},
+      {"input", "flat", "1024"},
+      {"input", "flat", "-1"},
+      {"input", "file"},
+      {"input", "file", store.dir() + "/missing.png"},
+      {"input", "file", notPicture},
+      {"input", "file", cut},
+      {"input", "scene", "--board", "3"},
+      {"input", "colour"},
+  };
+  for (const auto& arguments : refused) {
+    ProgramResult result = tesselsim(arguments);
+    EXPECT_EQ(result.status, 1) << arguments.back();
+    EXPECT_EQ(result.errors.rfind("tesselsim: ", 0), 0u) << result.errors;
+  }
+  EXPECT_NE(tesselsim({"status"}).output.find("  input: scene"), std::string::npos)
+      << "refusals change nothing";
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// With the real clock: a program starts a continuous capture and ends; the board's engine keeps
+// frame memory changing at video rate, detached from the program, and ends by itself once a
+// write to register 0 stops the capture.
+TEST(Tesselsim, TheCaptureEngineOutlivesItsProgramAndEndsWithTheCapture) {
+  sim::MachineConfig config = SimStore::defaultConfig();
+  config.clock = sim::ClockMode::Real;
+  SimStore store(config);
+  setenv("TESSEL_SIM_CLOCK", "real", 1);
+  // Orphans of this test come to it, so it can see the engine end and leave no zombie behind.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+  pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    std::string error;
+    auto machine = sim::Machine::open(store.dir(), error);
+    if (machine) machine->board(0).write(0, board::kCaptureStart | board::kContinuousCapture, 1);
+    _exit(machine ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  ASSERT_EQ(status, 0);
+
+  pid_t engine = 0;
+  ASSERT_TRUE(waitFor([&] { return (engine = sim::captureEnginePid(store.dir())) > 0; }))
+      << "no engine started";
+  EXPECT_NE(getsid(engine), getsid(0)) << "the engine has a session of its own";
+  for (int fd = 0; fd < 3; ++fd)
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(engine) + "/fd/" + std::to_string(fd)),
+              "/dev/null");
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(engine) + "/fd"))
+    EXPECT_EQ(std::filesystem::read_symlink(entry.path()).string().rfind("pipe:", 0), std::string::npos)
+        << "no pipe of its starter stays open";
+
+  // Nobody reads the board's registers here: frame memory changes because the engine writes it.
+  const uint8_t* page = store.frame();
+  std::vector<uint8_t> seen(page, page + board::kPageSize);
+  for (int change = 0; change < 3; ++change) {
+    ASSERT_TRUE(waitFor([&] { return std::memcmp(seen.data(), page, board::kPageSize) != 0; }));
+    seen.assign(page, page + board::kPageSize);
+  }
+
+  std::string error;
+  auto machine = sim::Machine::open(store.dir(), error);
+  ASSERT_TRUE(machine) << error;
+  machine->board(0).write(0, 0, 1);
+  bool ended = waitFor([&] { return waitpid(engine, &status, WNOHANG) == engine; });
+  if (!ended) kill(engine, SIGKILL), waitpid(engine, &status, 0);
+  EXPECT_TRUE(ended) << "the engine must end when no capture runs";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(sim::captureEnginePid(store.dir()), 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  setenv("TESSEL_SIM_CLOCK", "fast", 1);
 }
 
 }  // namespace
