@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/core/library_state.h"
 #include "board/board_facts.h"
+#include "lib/core/library_state.h"
 
 namespace tessel {
 
@@ -26,6 +26,13 @@ inline uint64_t windowRoomAfterBase(const LibraryState& s, uint8_t register1) {
   if (!frameBound(s)) return 0;
   if (s.mappedWindow != 0) return board::kWindowSize - (s.frame.memoryBase - s.mappedWindow);
   return board::kWindowSize - static_cast<uint64_t>(register1 & board::kAccessPageMask) * board::kPageSize;
+}
+
+// Bytes of the window before the memory base, found the same way.
+inline uint64_t windowRoomBeforeBase(const LibraryState& s, uint8_t register1) {
+  if (!frameBound(s)) return 0;
+  if (s.mappedWindow != 0) return s.frame.memoryBase - s.mappedWindow;
+  return static_cast<uint64_t>(register1 & board::kAccessPageMask) * board::kPageSize;
 }
 
 template <typename T>

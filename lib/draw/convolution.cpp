@@ -6,10 +6,10 @@
 #include <array>
 #include <cstring>
 
+#include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
 #include "lib/draw/convolution_rows.h"
 #include "lib/draw/cpu_features.h"
-#include "board/board_facts.h"
 
 namespace tessel {
 namespace {
@@ -84,12 +84,15 @@ bool filterPathAvailable(FilterPath path) {
       return cpuHasSse2();
     case FilterPath::Avx2:
       return cpuHasAvx2();
+    case FilterPath::Avx512:
+      return cpuHasAvx512();
   }
   return false;
 }
 
 FilterPath fastestFilterPath() {
-  static const FilterPath fastest = filterPathAvailable(FilterPath::Avx2)   ? FilterPath::Avx2
+  static const FilterPath fastest = filterPathAvailable(FilterPath::Avx512) ? FilterPath::Avx512
+                                    : filterPathAvailable(FilterPath::Avx2) ? FilterPath::Avx2
                                     : filterPathAvailable(FilterPath::Sse2) ? FilterPath::Sse2
                                                                             : FilterPath::Reference;
   return fastest;
@@ -97,6 +100,8 @@ FilterPath fastestFilterPath() {
 
 void filterPicture(uint8_t* picture, const FilterWeights& weights, FilterPath path) {
 #if defined(__x86_64__)
+  if (path == FilterPath::Avx512 && cpuHasAvx512())
+    return filterWithRows(picture, weights, filter::filterRowAvx512);
   if (path == FilterPath::Avx2 && cpuHasAvx2())
     return filterWithRows(picture, weights, filter::filterRowAvx2);
   if (path == FilterPath::Sse2 && cpuHasSse2())
