@@ -3,6 +3,7 @@
 // on the same frame memory and files. The simulated board is a private store in a temporary
 // directory.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +127,21 @@ void files(const Store& store, uint8_t* frame) {
   compare(
       {"grabrestore 8-bit", "open + read + close of the raw file", 1.5},
       [&] { must(grabrestore(raw.c_str()), "grabrestore"); }, [&] { readWhole(raw, frame, rawBytes); });
+  // The least a load into frame memory can cost through the system's calls while it keeps the
+  // bytes between the lines: one scattered read of the 512 lines, which the kernel copies one
+  // line at a time.
+  std::vector<iovec> lines(512);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = {frame + 1024 * i, 640};
+  compare(
+      {"(floor) open + readv of 512 lines + close", "open + read + close of the raw file", 0},
+      [&] {
+        const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 ||
+            ::readv(fd, lines.data(), static_cast<int>(lines.size())) != static_cast<ssize_t>(rawBytes))
+          std::abort();
+        ::close(fd);
+      },
+      [&] { readWhole(raw, frame, rawBytes); });
   compare(
       {"cloaddibm 8-bit 640x512", "open + read + close of the BMP file", 1.5},
       [&] { must(cloaddibm(bmp.c_str(), 0, 0, 640, 512), "cloaddibm"); },

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 // Rounds of a comparison, and the least time one batch of calls should take; both can be set from
 // the environment (TESSEL_BENCH_ROUNDS, TESSEL_BENCH_BATCH_US) for quicker or steadier runs.
-int rounds() {
+int defaultRounds() {
   const char* value = std::getenv("TESSEL_BENCH_ROUNDS");
   const int n = value != nullptr ? std::atoi(value) : 0;
   return n > 0 ? n : 31;
@@ -55,10 +55,11 @@ double median(std::vector<double> values) {
 }  // namespace
 
 Outcome compare(const Comparison& row, const std::function<void()>& ours,
-                const std::function<void()>& reference) {
+                const std::function<void()>& reference, int rounds) {
+  if (rounds <= 0) rounds = defaultRounds();
   const long calls = callsPerBatch(ours, reference);
   std::vector<double> oursTimes, referenceTimes, ratios;
-  for (int round = 0; round < rounds(); ++round) {
+  for (int round = 0; round < rounds; ++round) {
     double a = 0, b = 0;
     if (!reference) {
       a = timeBatch(ours, calls);

@@ -22,9 +22,9 @@ struct Outcome {
 };
 
 // Times both side by side and prints the row. `reference` may be empty: the operation's time is
-// then shown alone.
+// then shown alone. `rounds` 0 takes the default (31, or TESSEL_BENCH_ROUNDS).
 Outcome compare(const Comparison& row, const std::function<void()>& ours,
-                const std::function<void()>& reference);
+                const std::function<void()>& reference, int rounds = 0);
 
 // Prints a row measured elsewhere (for instance by timing whole programs).
 void printRow(const Comparison& row, const Outcome& outcome);

@@ -143,7 +143,7 @@ void strdspRows(const char* face, const char* label) {
   PlainFreetype& p = plain(face);
   std::vector<uint8_t> all(static_cast<size_t>(1000) * kHeight), visible(static_cast<size_t>(640) * kHeight);
   const size_t shown = visibleGlyphs(p);
-  const std::string operation = std::string("strdsp 10 chars, 100 px, ") + label;
+  const std::string operation = std::string("strdsp 10 chars 100 px, ") + label;
   compare({operation, "FreeType alone, all 10 glyphs", 0}, ours, [&] { p.render(10, all, 1000); });
   compare({operation, "FreeType alone, the " + std::to_string(shown) + " visible glyphs", 0}, ours,
           [&] { p.render(shown, visible, 640); });
@@ -172,8 +172,8 @@ int main() {
   using namespace tessel::bench;
   checkPinned("text_bench");
   strdspRows(kJapaneseFace, "Japanese face");
-  strdspRows("Arial", "Arial, glyphs from its fallback");
+  strdspRows("Arial", "Arial (fallback glyphs)");
   newFontRow(kJapaneseFace, "Japanese face");
-  newFontRow("Arial", "Arial, glyphs from its fallback");
+  newFontRow("Arial", "Arial (fallback glyphs)");
   return 0;
 }
