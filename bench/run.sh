@@ -20,8 +20,14 @@ fi
 if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt"; then
   echo "run.sh: $build is not a Release build; figures of other builds say little" >&2
 fi
-cmake --build "$build" --target exports_bench processing_bench text_bench startup_bench startup_nothing \
-  grabpaint grabletter tesselsim >/dev/null
+# What the configuration offers of the benchmarks (some need OpenCV or Google Benchmark).
+known=$(cmake --build "$build" --target help)
+targets=""
+for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselsim; do
+  if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
+done
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets >/dev/null
 bin=$build/bin
 
 work=$(mktemp -d)
@@ -30,7 +36,10 @@ trap 'rm -rf "$work"' EXIT INT TERM
 TESSEL_SIM_DIR="$work/sim" "$bin/tesselsim" init --fast-clock >/dev/null
 
 rows=$work/rows
-run() { taskset -c "$cpu" "$@" >>"$rows"; }
+: >"$rows"
+run() {
+  if [ -x "$1" ]; then taskset -c "$cpu" "$@" >>"$rows"; else echo "run.sh: $1 was not built, left out" >&2; fi
+}
 run "$bin/exports_bench"
 run "$bin/processing_bench"
 run "$bin/text_bench"

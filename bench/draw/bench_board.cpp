@@ -1,14 +1,17 @@
-// The benchmarks' simulated board.
+// The benchmarks' simulated board and reference times.
 #include "bench/draw/bench_board.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
-#include "board/board_facts.h"
 #include "lib/core/binding.h"
 #include "lib/core/frame_memory.h"
+#include "board/board_facts.h"
 #include "sim/machine.h"
 
 namespace tessel::bench {
@@ -45,6 +48,16 @@ BenchBoard& benchBoard() {
   return board;
 }
 
+struct Run {
+  benchmark::IterationCount iterations;
+  double nanoseconds;
+};
+
+std::map<std::string, std::vector<Run>>& referenceTimes() {
+  static std::map<std::string, std::vector<Run>> times;
+  return times;
+}
+
 }  // namespace
 
 LibraryState& boundState() {
@@ -53,5 +66,22 @@ LibraryState& boundState() {
 }
 
 uint8_t* frameMemory() { return frameAt(boundState(), 0); }
+
+void recordReference(benchmark::State& state, const std::string& name, double nanoseconds) {
+  referenceTimes()[name].push_back({state.iterations(), nanoseconds});
+}
+
+void reportRatio(benchmark::State& state, const std::string& reference, double nanoseconds) {
+  auto found = referenceTimes().find(reference);
+  if (found == referenceTimes().end()) return;
+  benchmark::IterationCount most = 0;
+  for (const Run& run : found->second) most = std::max(most, run.iterations);
+  std::vector<double> times;
+  for (const Run& run : found->second) {
+    if (run.iterations == most) times.push_back(run.nanoseconds);
+  }
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  state.counters["x_" + reference] = nanoseconds / times[times.size() / 2];
+}
 
 }  // namespace tessel::bench

@@ -25,8 +25,10 @@ namespace {
 constexpr int32_t kPackedLine = kBinarizeWidth / 8;
 
 // The source lines are 1024 bytes apart with 384 unread bytes between them, a gap that keeps the
-// processor's own prefetch from running ahead; asking for the line after next keeps the loads fed
-// (measured: about a fifth off the time of a page). A prefetch never faults, whatever the address.
+// processor's own prefetch from running ahead; asking for the line after next keeps the loads of
+// the SSE2 and AVX2 paths fed (measured: about a fifth off the time of a page). The AVX-512 path
+// issues fewer, wider loads and measured faster without it. A prefetch never faults, whatever the
+// address.
 constexpr int32_t kPrefetchLines = 2;
 
 inline void prefetchLine(const uint8_t* pixels) {
@@ -92,13 +94,15 @@ TESSEL_AVX2 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t 
   }
 }
 
+// The loops over a line stay rolled: GCC unrolls them into ten steps, which measured up to a tenth
+// slower than the loop.
 TESSEL_AVX512 void linesAvx512(const uint8_t* source, uint8_t* destination, int32_t step,
                                const uint8_t lanes[8], int32_t lines) {
   const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(lanesWord(lanes)));
   if (step == kPackedOutput) {
     for (int32_t y = 0; y < lines; ++y) {
       const uint8_t* pixels = source + y * board::kLinePitch;
-      prefetchLine(pixels);
+#pragma GCC unroll 1
       for (int32_t x = 0; x < kBinarizeWidth; x += 64) {
         const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
         const uint64_t bits = _cvtmask64_u64(above);
@@ -109,7 +113,7 @@ TESSEL_AVX512 void linesAvx512(const uint8_t* source, uint8_t* destination, int3
   } else {
     for (int32_t y = 0; y < lines; ++y) {
       const uint8_t* pixels = source + y * board::kLinePitch;
-      prefetchLine(pixels);
+#pragma GCC unroll 1
       for (int32_t x = 0; x < kBinarizeWidth; x += 64) {
         const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
         _mm512_storeu_si512(destination + x, _mm512_movm_epi8(above));
