@@ -59,7 +59,8 @@ awk -F '\t' '
     ratio = $5 > 0 ? sprintf("%.2fx", $6) : "-"
     goal = $7 > 0 ? sprintf("<=%.2f", $7) : "-"
     met = "-"
-    if ($7 > 0) { met = ($6 <= $7) ? "yes" : "NO"; if (met == "NO") missed++ }
+    if ($7 > 0 && $5 > 0) { met = ($6 <= $7) ? "yes" : "NO"; if (met == "NO") missed++ }
+    if ($7 > 0 && $5 <= 0) met = "no reference"
     printf format, $2, shown($3), $4, shown($5), ratio, goal, met
   }
   END { if (missed) printf "%d goal(s) not met\n", missed; else print "every goal met" }' "$rows"

@@ -6,21 +6,14 @@
 
 #include "bench/draw/bench_board.h"
 #include "bench/support/compare.h"
+#include "bench/support/filter_reference.h"
 #include "lib/draw/binarize.h"
 #include "lib/draw/convolution.h"
-
-#if TESSEL_BENCH_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
 
 namespace tessel::bench {
 namespace {
 
 volatile size_t pageBytesAtRunTime = 320000;  // unknown to the compiler: the C library's memcpy
-
-// The kernel of bench/exports: weights of both signs, results that clamp at both ends.
-constexpr int16_t kKernel[12] = {-32, -32, -32, 0, -32, 512, -32, 0, -32, -32, -32, 0};
 
 struct Named {
   const char* name;
@@ -28,32 +21,17 @@ struct Named {
 };
 
 void filterPaths(uint8_t* frame) {
-  const FilterWeights weights = weightsOf(kKernel);
+  const FilterWeights weights = weightsOf(kBenchKernel);
   const Named paths[] = {{"Avx512", int(FilterPath::Avx512)},
                          {"Avx2", int(FilterPath::Avx2)},
                          {"Sse2", int(FilterPath::Sse2)},
                          {"Reference", int(FilterPath::Reference)}};
-#if TESSEL_BENCH_OPENCV
-  cv::setNumThreads(1);
-  cv::Mat picture(512, 640, CV_8UC1, frame, 1024);
-  cv::Mat filtered(512, 640, CV_8UC1);
-  cv::Mat kernel(3, 3, CV_32F);
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) kernel.at<float>(i, j) = kKernel[4 * i + j] / 256.0f;
-  }
-  auto reference = [&] {
-    cv::filter2D(picture, filtered, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-  };
-  const char* referenceName = "OpenCV filter2D 3x3, 1 thread";
-#else
-  std::function<void()> reference;
-  const char* referenceName = "";
-#endif
+  const std::function<void()> reference = filterReference(frame);
   for (const Named& p : paths) {
     const auto path = static_cast<FilterPath>(p.path);
     if (!filterPathAvailable(path)) continue;
     compare(
-        {std::string("filter path ") + p.name, referenceName, 0},
+        {std::string("filter path ") + p.name, kFilterReferenceName, 0},
         [&] { filterPicture(frame, weights, path); }, reference);
   }
 }

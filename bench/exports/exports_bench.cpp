@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/compare.h"
+#include "bench/support/filter_reference.h"
 #include "lib/tessel.h"
 
 #if TESSEL_BENCH_OPENCV
@@ -28,9 +29,6 @@ namespace {
 // then the C library's, not a copy inlined for a constant size.
 volatile size_t lineBytesAtRunTime = 640;
 volatile size_t pageBytesAtRunTime = 320000;
-
-// A sharpening kernel: weights of both signs, results that clamp at both ends.
-constexpr int16_t kKernel[12] = {-32, -32, -32, 0, -32, 512, -32, 0, -32, -32, -32, 0};
 
 struct Store {
   Store() {
@@ -83,24 +81,14 @@ void processing(uint8_t* frame) {
   compare(
       {"binConvrt packed bits", "memcpy of 320000 B", 1.0}, [&] { binConvrt(100, 0, out.data(), -1); },
       copyPage);
-#if TESSEL_BENCH_OPENCV
-  cv::setNumThreads(1);
-  cv::Mat picture(512, 640, CV_8UC1, frame, 1024);
-  cv::Mat filtered(512, 640, CV_8UC1);
-  cv::Mat kernel(3, 3, CV_32F);
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) kernel.at<float>(i, j) = kKernel[4 * i + j] / 256.0f;
-  }
   compare(
-      {"cconvm", "OpenCV filter2D 3x3, 1 thread", 0.25}, [&] { cconvm(kKernel); },
-      [&] { cv::filter2D(picture, filtered, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); });
+      {"cconvm", kFilterReferenceName, 0.25}, [&] { cconvm(kBenchKernel); }, filterReference(frame));
+#if TESSEL_BENCH_OPENCV
   cv::Mat page(500, 640, CV_8UC1, frame, 1024);
   cv::Mat thresholded(500, 640, CV_8UC1);
   compare(
       {"binConvrt bytes", "OpenCV threshold, 1 thread", 0}, [&] { binConvrt(100, 0, out.data(), 0); },
       [&] { cv::threshold(page, thresholded, 100, 255, cv::THRESH_BINARY); });
-#else
-  compare({"cconvm", "", 0}, [&] { cconvm(kKernel); }, {});
 #endif
   compare({"grabpaint 640x512 XOR", "", 0}, [&] { grabpaint(0, 0, 640, 512, 0x5A, 0); }, {});
 }
