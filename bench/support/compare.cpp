@@ -20,13 +20,13 @@ using Clock = std::chrono::steady_clock;
 int defaultRounds() {
   const char* value = std::getenv("TESSEL_BENCH_ROUNDS");
   const int n = value != nullptr ? std::atoi(value) : 0;
-  return n > 0 ? n : 31;
+  return n > 0 ? n : 61;
 }
 
 double batchNs() {
   const char* value = std::getenv("TESSEL_BENCH_BATCH_US");
   const double us = value != nullptr ? std::atof(value) : 0;
-  return (us > 0 ? us : 2000) * 1e3;
+  return (us > 0 ? us : 500) * 1e3;
 }
 
 double timeBatch(const std::function<void()>& op, long calls) {

@@ -22,7 +22,7 @@ struct Outcome {
 };
 
 // Times both side by side and prints the row. `reference` may be empty: the operation's time is
-// then shown alone. `rounds` 0 takes the default (31, or TESSEL_BENCH_ROUNDS).
+// then shown alone. `rounds` 0 takes the default (61, or TESSEL_BENCH_ROUNDS).
 Outcome compare(const Comparison& row, const std::function<void()>& ours,
                 const std::function<void()>& reference, int rounds = 0);
 

@@ -22,7 +22,7 @@ inline constexpr const char* kFilterReferenceName = "OpenCV filter2D 3x3, 1 thre
 class FilterReference {
  public:
   explicit FilterReference(uint8_t* frame)
-      : picture_(512, 640, CV_8UC1, frame, 1024), filtered_(512, 640, CV_8UC1) {
+      : picture_(512, 640, CV_8UC1, frame, 1024), filtered_(512, 640, CV_8UC1), kernel_(3, 3, CV_32F) {
     cv::setNumThreads(1);
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) kernel_.at<float>(i, j) = kBenchKernel[4 * i + j] / 256.0f;
@@ -34,7 +34,7 @@ class FilterReference {
 
  private:
   cv::Mat picture_, filtered_;
-  cv::Mat kernel_{3, 3, CV_32F};
+  cv::Mat kernel_;
 };
 #else
 inline constexpr const char* kFilterReferenceName = "";
