@@ -8,6 +8,7 @@
 
 #include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
+#include "lib/core/library_copy.h"
 #include "lib/draw/convolution_rows.h"
 #include "lib/draw/cpu_features.h"
 
@@ -45,7 +46,7 @@ void filterReference(uint8_t* picture, const FilterWeights& weights) {
 // Copies line `y` into a padded store, repeating its end pixels into the pads.
 void loadLine(uint8_t* store, const uint8_t* picture, int32_t y) {
   uint8_t* pixels = store + filter::kLinePad;
-  std::memcpy(pixels, picture + y * kPitch, kFilterWidth);
+  copyLine(pixels, picture + y * kPitch, kFilterWidth);
   std::memset(store, pixels[0], filter::kLinePad);
   std::memset(pixels + kFilterWidth, pixels[kFilterWidth - 1], filter::kLinePad);
 }

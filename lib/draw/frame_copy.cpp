@@ -2,21 +2,12 @@
 // least as fast as any hand-written SIMD loop would.
 #include "lib/draw/frame_copy.h"
 
-#include <cstring>
-
 #include "board/board_facts.h"
+#include "lib/core/library_copy.h"
 #include "lib/core/port_access.h"
 #include "lib/draw/window_lines.h"
 
 namespace tessel {
-namespace {
-
-// GCC turns a memcpy whose size it can bound (here one of two line lengths) into an inlined
-// `rep movsq`, which on some processors takes half as long again as the C library's copy. Calling
-// it through a pointer the compiler cannot see through keeps the library's copy.
-void* (*volatile libraryMemcpy)(void*, const void*, size_t) = std::memcpy;
-
-}  // namespace
 
 void copyLines(const uint8_t* source, int32_t sourcePitch, int32_t lineBytes, uint8_t* destination,
                int32_t step, int32_t lines) {
