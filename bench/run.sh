@@ -23,7 +23,8 @@ fi
 # What the configuration offers of the benchmarks (some need OpenCV or Google Benchmark).
 known=$(cmake --build "$build" --target help)
 targets=""
-for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselsim; do
+for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselsim \
+  panel_bench liveview_bench; do
   if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
 done
 # shellcheck disable=SC2086
@@ -44,6 +45,15 @@ run "$bin/exports_bench"
 run "$bin/processing_bench"
 run "$bin/text_bench"
 TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
+# Google Benchmark programs time their operations alone: their rows are shown for scale.
+for program in panel_bench liveview_bench; do
+  case " $targets " in *" $program "*) ;; *) continue ;; esac
+  taskset -c "$cpu" "$bin/$program" --benchmark_format=csv 2>/dev/null | awk -F, -v program="$program" '
+    $1 == "name" || NF < 5 { next }
+    { name = $1; gsub(/"/, "", name)
+      scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : $5 == "s" ? 1e9 : 1
+      printf "row\t%s %s\t%.1f\t-\t0\t0\t0\n", program, name, $3 * scale }' >>"$rows"
+done
 
 echo "Processor $cpu: $(lscpu | sed -n 's/^Model name: *//p')"
 awk -F '\t' '
