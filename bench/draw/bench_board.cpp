@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "board/board_facts.h"
 #include "lib/core/binding.h"
 #include "lib/core/frame_memory.h"
+#include "board/board_facts.h"
 #include "sim/machine.h"
 
 namespace tessel::bench {
