@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "board/board_facts.h"
 #include "lib/core/library_state.h"
+#include "board/board_facts.h"
 
 namespace tessel {
 
