@@ -1,8 +1,8 @@
 // strdsp of ten Japanese characters at a 100-pixel cell, beside FreeType alone rendering the same
-// glyphs, bilevel, into a bitmap. At 100 pixels the string is wider than the frame: strdsp renders
-// only what reaches the frame, so the references are both all ten glyphs and the visible ones.
-// The string is drawn twice: in a Japanese face, and in Arial, whose face lacks every one of the
-// characters, so that all ten come from its fallback face.
+// glyphs, bilevel, into a bitmap (rows for bench/run.sh's table). At 100 pixels the string is wider than the
+// frame: strdsp renders only what reaches the frame, so the references are both all ten glyphs and the
+// visible ones. The string is drawn twice: in a Japanese face, and in Arial, whose face lacks every one of
+// the characters, so that all ten come from its fallback face.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/draw/bench_board.h"
+#include "bench/support/compare.h"
 #include "lib/draw/text_draw.h"
 #include "lib/draw/text_state.h"
 #include "platform/fonts/font_matcher.h"
@@ -120,75 +121,59 @@ PlainFreetype& plain(const char* face) {
   return face == kJapaneseFace ? mincho : gothicInArial;
 }
 
-void FreetypeAllTenGlyphs(benchmark::State& state, const char* face, const char* reference) {
-  std::vector<uint8_t> bitmap(static_cast<size_t>(1000) * kHeight);
-  double ns = timeLoop(state, [&] { plain(face).render(10, bitmap, 1000); });
-  recordReference(state, reference, ns);
-}
-
-void FreetypeVisibleGlyphs(benchmark::State& state, const char* face, const char* reference) {
-  // The characters whose pen position starts inside the frame's 640 columns.
-  PlainFreetype& p = plain(face);
+// The characters whose pen position starts inside the frame's 640 columns.
+size_t visibleGlyphs(PlainFreetype& p) {
   size_t visible = 0;
   for (int32_t pen = 0; visible < 10 && pen < 640; ++visible) {
     FT_Load_Char(p.ft, kCharacters[visible], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
     pen += static_cast<int32_t>(p.ft->glyph->advance.x >> 6);
   }
-  state.counters["glyphs"] = static_cast<double>(visible);
-  std::vector<uint8_t> bitmap(static_cast<size_t>(640) * kHeight);
-  double ns = timeLoop(state, [&] { p.render(visible, bitmap, 640); });
-  recordReference(state, reference, ns);
+  return visible;
 }
 
-void Strdsp(benchmark::State& state, const char* face, const char* all, const char* visible) {
+// strdsp beside FreeType rendering all ten glyphs, and the visible ones only.
+void strdspRows(const char* face, const char* label) {
   LibraryState& s = textBoard();
   const platform::FontRecordBytes record = benchRecord(face);
-  double ns = timeLoop(state, [&] {
+  auto ours = [&] {
     // As the text tool does: the record handed over before every string.
     setTextFont(s, record.data());
     drawString(s, 0, 100, 255, 2, kText);
-  });
-  // x_<reference>: this time over the reference's.
-  reportRatio(state, all, ns);
-  reportRatio(state, visible, ns);
+  };
+  PlainFreetype& p = plain(face);
+  std::vector<uint8_t> all(static_cast<size_t>(1000) * kHeight), visible(static_cast<size_t>(640) * kHeight);
+  const size_t shown = visibleGlyphs(p);
+  const std::string operation = std::string("strdsp 10 chars 100 px, ") + label;
+  compare({operation, "FreeType alone, all 10 glyphs", 0}, ours, [&] { p.render(10, all, 1000); });
+  compare({operation, "FreeType alone, the " + std::to_string(shown) + " visible glyphs", 0}, ours,
+          [&] { p.render(shown, visible, 640); });
 }
 
 // Every string in a font not made before: face choice, opening the faces and, for Arial, finding
 // the fallback face of each character, on top of the drawing.
-void StrdspInANewFont(benchmark::State& state, const char* face) {
+void newFontRow(const char* face, const char* label) {
   LibraryState& s = textBoard();
   platform::FontRecordBytes records[2] = {benchRecord(face), benchRecord(face)};
   platform::writeRecordInt(records[1], platform::font_record::kHeight, kHeight - 1);
   int next = 0;
-  timeLoop(state, [&] {
-    setTextFont(s, records[next].data());
-    next ^= 1;
-    drawString(s, 0, 100, 255, 2, kText);
-  });
+  compare({std::string("strdsp in a new font, ") + label, "", 0},
+          [&] {
+            setTextFont(s, records[next].data());
+            next ^= 1;
+            drawString(s, 0, 100, 255, 2, kText);
+          },
+          {});
 }
-
-BENCHMARK_CAPTURE(FreetypeAllTenGlyphs, mincho, kJapaneseFace, "all")
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FreetypeVisibleGlyphs, mincho, kJapaneseFace, "visible")
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Strdsp, mincho, kJapaneseFace, "all", "visible")
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FreetypeAllTenGlyphs, gothic_at_arial_em, kArialFallback, "fallback_all")
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FreetypeVisibleGlyphs, gothic_at_arial_em, kArialFallback, "fallback_visible")
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Strdsp, arial_fallback, "Arial", "fallback_all", "fallback_visible")
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(StrdspInANewFont, mincho, kJapaneseFace)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(StrdspInANewFont, arial_fallback, "Arial")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessel::bench
 
-BENCHMARK_MAIN();
+int main() {
+  using namespace tessel::bench;
+  checkPinned("text_bench");
+  strdspRows(kJapaneseFace, "Japanese face");
+  strdspRows("Arial", "Arial (fallback glyphs)");
+  newFontRow(kJapaneseFace, "Japanese face");
+  newFontRow("Arial", "Arial (fallback glyphs)");
+  return 0;
+}

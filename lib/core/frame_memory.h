@@ -28,6 +28,13 @@ inline uint64_t windowRoomAfterBase(const LibraryState& s, uint8_t register1) {
   return board::kWindowSize - static_cast<uint64_t>(register1 & board::kAccessPageMask) * board::kPageSize;
 }
 
+// Bytes of the window before the memory base, found the same way.
+inline uint64_t windowRoomBeforeBase(const LibraryState& s, uint8_t register1) {
+  if (!frameBound(s)) return 0;
+  if (s.mappedWindow != 0) return s.frame.memoryBase - s.mappedWindow;
+  return static_cast<uint64_t>(register1 & board::kAccessPageMask) * board::kPageSize;
+}
+
 template <typename T>
 void writeFrame(LibraryState& s, int32_t offset, T value) {
   if (frameBound(s)) std::memcpy(frameAt(s, offset), &value, sizeof value);

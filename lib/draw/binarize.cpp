@@ -1,17 +1,18 @@
 // Binarisation: the plain rule, the choice of path, and the export's page arithmetic.
 #include "lib/draw/binarize.h"
 
+#include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
 #include "lib/draw/binarize_simd.h"
 #include "lib/draw/cpu_features.h"
-#include "board/board_facts.h"
+#include "lib/draw/window_lines.h"
 
 namespace tessel {
 namespace {
 
 void binarizeReference(const uint8_t* source, uint8_t* destination, int32_t step,
-                       const std::array<uint8_t, 8>& lanes) {
-  for (int32_t y = 0; y < kBinarizeLines; ++y) {
+                       const std::array<uint8_t, 8>& lanes, int32_t lines) {
+  for (int32_t y = 0; y < lines; ++y) {
     const uint8_t* pixels = source + y * board::kLinePitch;
     for (int32_t group = 0; group < kBinarizeWidth / 8; ++group) {
       uint8_t bits = 0;
@@ -46,34 +47,43 @@ bool binarizePathAvailable(BinarizePath path) {
       return cpuHasSse2();
     case BinarizePath::Avx2:
       return cpuHasAvx2();
+    case BinarizePath::Avx512:
+      return cpuHasAvx512();
   }
   return false;
 }
 
 BinarizePath fastestBinarizePath() {
-  static const BinarizePath fastest = binarizePathAvailable(BinarizePath::Avx2)   ? BinarizePath::Avx2
+  static const BinarizePath fastest = binarizePathAvailable(BinarizePath::Avx512) ? BinarizePath::Avx512
+                                      : binarizePathAvailable(BinarizePath::Avx2) ? BinarizePath::Avx2
                                       : binarizePathAvailable(BinarizePath::Sse2) ? BinarizePath::Sse2
                                                                                   : BinarizePath::Reference;
   return fastest;
 }
 
 void binarizeLines(const uint8_t* source, uint8_t* destination, int32_t step, int32_t threshold,
-                   BinarizePath path) {
+                   BinarizePath path, int32_t lines) {
   const std::array<uint8_t, 8> lanes = laneThresholds(threshold);
 #if defined(__x86_64__)
+  if (path == BinarizePath::Avx512 && cpuHasAvx512())
+    return binarize::linesAvx512(source, destination, step, lanes.data(), lines);
   if (path == BinarizePath::Avx2 && cpuHasAvx2())
-    return binarize::linesAvx2(source, destination, step, lanes.data());
+    return binarize::linesAvx2(source, destination, step, lanes.data(), lines);
   if (path == BinarizePath::Sse2 && cpuHasSse2())
-    return binarize::linesSse2(source, destination, step, lanes.data());
+    return binarize::linesSse2(source, destination, step, lanes.data(), lines);
 #endif
-  binarizeReference(source, destination, step, lanes);
+  binarizeReference(source, destination, step, lanes, lines);
 }
 
 int32_t binarizePage(LibraryState& s, int32_t threshold, int32_t page, uint8_t* destination, int32_t step) {
   const int64_t offset = int64_t{page} * board::kPageSize;
-  if (frameBound(s)) {
-    const auto* source = reinterpret_cast<const uint8_t*>(s.frame.memoryBase + static_cast<intptr_t>(offset));
-    binarizeLines(source, destination, step, threshold, fastestBinarizePath());
+  const LineRun run = pageLinesInWindow(s, offset, board::kLinePitch, kBinarizeWidth, kBinarizeLines);
+  if (run.count > 0) {
+    const intptr_t outputLine = step == kPackedOutput ? kBinarizeWidth / 8 : kBinarizeWidth + intptr_t{step};
+    const uint8_t* source =
+        frameAt(s, 0) + static_cast<intptr_t>(offset) + intptr_t{run.first} * board::kLinePitch;
+    binarizeLines(source, destination + intptr_t{run.first} * outputLine, step, threshold,
+                  fastestBinarizePath(), run.count);
   }
   return static_cast<int32_t>(static_cast<uint32_t>(offset));
 }

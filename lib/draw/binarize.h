@@ -19,22 +19,23 @@ std::array<uint8_t, 8> laneThresholds(int32_t threshold);
 
 // Ways of computing the same output; Reference is the plain rule, and a path the processor lacks
 // runs as Reference.
-enum class BinarizePath : uint8_t { Reference, Sse2, Avx2 };
+enum class BinarizePath : uint8_t { Reference, Sse2, Avx2, Avx512 };
 bool binarizePathAvailable(BinarizePath path);
 BinarizePath fastestBinarizePath();
 
-// Binarises 500 lines of 640 pixels, lines 1024 bytes apart from `source`: a pixel above its
+// Binarises `lines` lines of 640 pixels, lines 1024 bytes apart from `source`: a pixel above its
 // lane's threshold (unsigned) gives 0xFF or bit 1, else 0x00 or bit 0.
 //  - step == kPackedOutput: 80 bytes a line, lines back to back, the leftmost pixel of each group
 //    of eight in bit 0;
 //  - any other step: 640 bytes a line, then `step` bytes of the destination are skipped.
 void binarizeLines(const uint8_t* source, uint8_t* destination, int32_t step, int32_t threshold,
-                   BinarizePath path);
+                   BinarizePath path, int32_t lines = kBinarizeLines);
 
 // binConvrt: binarises page `page` (0x80000 bytes each, counted from the memory base) into the
-// caller's buffer and returns page x 0x80000. The page is not checked: the caller keeps the 500
-// lines it reads inside the window (pages 0..3 from the window's start) and provides room for
-// the output. Writes nothing when no frame memory is bound.
+// caller's buffer and returns page x 0x80000. Only lines that lie wholly inside the board's
+// window are read; the output of the others is left as it was (with the memory base on a later
+// page, or a page beyond 0..3, fewer lines or none lie in the window). The caller provides room
+// for the output. Writes nothing when no frame memory is bound.
 int32_t binarizePage(LibraryState& s, int32_t threshold, int32_t page, uint8_t* destination, int32_t step);
 
 }  // namespace tessel

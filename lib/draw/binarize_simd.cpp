@@ -1,10 +1,11 @@
-// Binarisation with SSE2 (16 pixels a step) and AVX2 (32 pixels a step). Bytes are compared as
-// unsigned by flipping their top bit on both sides and comparing signed. The lane thresholds
-// repeat every eight pixels, so a register holds them two or four times over. The mask of a
-// compare, gathered with movemask, has the leftmost pixel in bit 0: the packed layout itself.
+// Binarisation with SSE2 (16 pixels a step), AVX2 (32) and AVX-512 (64). SSE2 and AVX2 compare
+// bytes as unsigned by flipping their top bit on both sides and comparing signed; AVX-512 has an
+// unsigned compare. The lane thresholds repeat every eight pixels, so a register holds them two,
+// four or eight times over. The mask of a compare (movemask, or AVX-512's mask register) has the
+// leftmost pixel in bit 0: the packed layout itself.
 //
-// The AVX2 functions alone are compiled for AVX2 (target attribute), so nothing shared with other
-// files is emitted with AVX2 instructions.
+// The AVX2 and AVX-512 functions alone are compiled for their instructions (target attribute), so
+// nothing shared with other files is emitted with them.
 #include "lib/draw/binarize_simd.h"
 
 #if defined(__x86_64__)
@@ -12,10 +13,11 @@
 
 #include <cstring>
 
-#include "lib/draw/binarize.h"
 #include "board/board_facts.h"
+#include "lib/draw/binarize.h"
 
 #define TESSEL_AVX2 __attribute__((target("avx2")))
+#define TESSEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 namespace tessel::binarize {
 namespace {
@@ -23,8 +25,10 @@ namespace {
 constexpr int32_t kPackedLine = kBinarizeWidth / 8;
 
 // The source lines are 1024 bytes apart with 384 unread bytes between them, a gap that keeps the
-// processor's own prefetch from running ahead; asking for the line after next keeps the loads fed
-// (measured: about a fifth off the time of a page). A prefetch never faults, whatever the address.
+// processor's own prefetch from running ahead; asking for the line after next keeps the loads of
+// the SSE2 and AVX2 paths fed (measured: about a fifth off the time of a page). The AVX-512 path
+// issues fewer, wider loads and measured faster without it. A prefetch never faults, whatever the
+// address.
 constexpr int32_t kPrefetchLines = 2;
 
 inline void prefetchLine(const uint8_t* pixels) {
@@ -41,11 +45,12 @@ uint64_t lanesWord(const uint8_t lanes[8]) {
 
 }  // namespace
 
-void linesSse2(const uint8_t* source, uint8_t* destination, int32_t step, const uint8_t lanes[8]) {
+void linesSse2(const uint8_t* source, uint8_t* destination, int32_t step, const uint8_t lanes[8],
+               int32_t lines) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i limit = _mm_xor_si128(_mm_set1_epi64x(static_cast<int64_t>(lanesWord(lanes))), bias);
   const bool packed = step == kPackedOutput;
-  for (int32_t y = 0; y < kBinarizeLines; ++y) {
+  for (int32_t y = 0; y < lines; ++y) {
     const uint8_t* pixels = source + y * board::kLinePitch;
     prefetchLine(pixels);
     for (int32_t x = 0; x < kBinarizeWidth; x += 16) {
@@ -62,12 +67,12 @@ void linesSse2(const uint8_t* source, uint8_t* destination, int32_t step, const 
   }
 }
 
-TESSEL_AVX2 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t step,
-                           const uint8_t lanes[8]) {
+TESSEL_AVX2 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t step, const uint8_t lanes[8],
+                           int32_t lines) {
   const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i limit = _mm256_xor_si256(_mm256_set1_epi64x(static_cast<int64_t>(lanesWord(lanes))), bias);
   const bool packed = step == kPackedOutput;
-  for (int32_t y = 0; y < kBinarizeLines; ++y) {
+  for (int32_t y = 0; y < lines; ++y) {
     const uint8_t* pixels = source + y * board::kLinePitch;
     prefetchLine(pixels);
     if (packed) {
@@ -83,6 +88,35 @@ TESSEL_AVX2 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t 
         const __m256i p =
             _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)), bias);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x), _mm256_cmpgt_epi8(p, limit));
+      }
+      destination += kBinarizeWidth + intptr_t{step};
+    }
+  }
+}
+
+// The loops over a line stay rolled: GCC unrolls them into ten steps, which measured up to a tenth
+// slower than the loop.
+TESSEL_AVX512 void linesAvx512(const uint8_t* source, uint8_t* destination, int32_t step,
+                               const uint8_t lanes[8], int32_t lines) {
+  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(lanesWord(lanes)));
+  if (step == kPackedOutput) {
+    for (int32_t y = 0; y < lines; ++y) {
+      const uint8_t* pixels = source + y * board::kLinePitch;
+#pragma GCC unroll 1
+      for (int32_t x = 0; x < kBinarizeWidth; x += 64) {
+        const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
+        const uint64_t bits = _cvtmask64_u64(above);
+        std::memcpy(destination + x / 8, &bits, sizeof bits);
+      }
+      destination += kPackedLine;
+    }
+  } else {
+    for (int32_t y = 0; y < lines; ++y) {
+      const uint8_t* pixels = source + y * board::kLinePitch;
+#pragma GCC unroll 1
+      for (int32_t x = 0; x < kBinarizeWidth; x += 64) {
+        const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
+        _mm512_storeu_si512(destination + x, _mm512_movm_epi8(above));
       }
       destination += kBinarizeWidth + intptr_t{step};
     }

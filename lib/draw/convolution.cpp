@@ -6,10 +6,11 @@
 #include <array>
 #include <cstring>
 
+#include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
+#include "lib/core/library_copy.h"
 #include "lib/draw/convolution_rows.h"
 #include "lib/draw/cpu_features.h"
-#include "board/board_facts.h"
 
 namespace tessel {
 namespace {
@@ -45,7 +46,7 @@ void filterReference(uint8_t* picture, const FilterWeights& weights) {
 // Copies line `y` into a padded store, repeating its end pixels into the pads.
 void loadLine(uint8_t* store, const uint8_t* picture, int32_t y) {
   uint8_t* pixels = store + filter::kLinePad;
-  std::memcpy(pixels, picture + y * kPitch, kFilterWidth);
+  copyLine(pixels, picture + y * kPitch, kFilterWidth);
   std::memset(store, pixels[0], filter::kLinePad);
   std::memset(pixels + kFilterWidth, pixels[kFilterWidth - 1], filter::kLinePad);
 }
@@ -84,12 +85,15 @@ bool filterPathAvailable(FilterPath path) {
       return cpuHasSse2();
     case FilterPath::Avx2:
       return cpuHasAvx2();
+    case FilterPath::Avx512:
+      return cpuHasAvx512();
   }
   return false;
 }
 
 FilterPath fastestFilterPath() {
-  static const FilterPath fastest = filterPathAvailable(FilterPath::Avx2)   ? FilterPath::Avx2
+  static const FilterPath fastest = filterPathAvailable(FilterPath::Avx512) ? FilterPath::Avx512
+                                    : filterPathAvailable(FilterPath::Avx2) ? FilterPath::Avx2
                                     : filterPathAvailable(FilterPath::Sse2) ? FilterPath::Sse2
                                                                             : FilterPath::Reference;
   return fastest;
@@ -97,6 +101,8 @@ FilterPath fastestFilterPath() {
 
 void filterPicture(uint8_t* picture, const FilterWeights& weights, FilterPath path) {
 #if defined(__x86_64__)
+  if (path == FilterPath::Avx512 && cpuHasAvx512())
+    return filterWithRows(picture, weights, filter::filterRowAvx512);
   if (path == FilterPath::Avx2 && cpuHasAvx2())
     return filterWithRows(picture, weights, filter::filterRowAvx2);
   if (path == FilterPath::Sse2 && cpuHasSse2())

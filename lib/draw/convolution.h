@@ -19,7 +19,7 @@ FilterWeights weightsOf(const int16_t record[12]);
 
 // Ways of computing the same result. Reference is the plain scalar rule; the others must match it
 // byte for byte on every input. A path the processor lacks runs as Reference.
-enum class FilterPath : uint8_t { Reference, Sse2, Avx2 };
+enum class FilterPath : uint8_t { Reference, Sse2, Avx2, Avx512 };
 bool filterPathAvailable(FilterPath path);
 FilterPath fastestFilterPath();  // chosen from the processor once
 

@@ -7,10 +7,11 @@
 
 namespace tessel::filter {
 
-// A line store holds one unfiltered line with kLinePad bytes either side; the byte before
+// A line store holds one unfiltered line with kLinePad bytes either side (room for the widest
+// load at either end); the byte before
 // pixel 0 repeats pixel 0 and the byte after pixel 639 repeats pixel 639, so a row filter reads
 // columns -1 and 640 like any other.
-inline constexpr int32_t kLinePad = 32;
+inline constexpr int32_t kLinePad = 64;
 inline constexpr int32_t kPaddedLine = kLinePad + kFilterWidth + kLinePad;
 
 // Computes the 640 filtered pixels of one line into `out` from the padded stores of the line
@@ -23,6 +24,8 @@ void filterRowSse2(const uint8_t* above, const uint8_t* row, const uint8_t* belo
                    const FilterWeights& weights);
 void filterRowAvx2(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
                    const FilterWeights& weights);
+void filterRowAvx512(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
+                     const FilterWeights& weights);
 #endif
 
 }  // namespace tessel::filter

@@ -1,5 +1,5 @@
-// Processor feature tests. On x86-64 SSE2 is part of the architecture; AVX2 is asked of the
-// processor once, at run time.
+// Processor feature tests. On x86-64 SSE2 is part of the architecture; AVX2 and AVX-512 are asked
+// of the processor once, at run time.
 #include "lib/draw/cpu_features.h"
 
 namespace tessel {
@@ -8,11 +8,17 @@ namespace tessel {
 
 bool cpuHasSse2() { return __builtin_cpu_supports("sse2"); }
 bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool cpuHasAvx512() {
+  static const bool present = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vl");
+  return present;
+}
 
 #else
 
 bool cpuHasSse2() { return false; }
 bool cpuHasAvx2() { return false; }
+bool cpuHasAvx512() { return false; }
 
 #endif
 

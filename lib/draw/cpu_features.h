@@ -5,9 +5,12 @@
 
 namespace tessel {
 
-// SIMD instruction sets the processing paths are built for.
+// SIMD instruction sets the processing paths are built for, asked of the processor at run time.
+// AVX-512 counts as present when its byte and word instructions and their 128/256-bit forms
+// (foundation, BW, VL) all are.
 bool cpuHasSse2();
 bool cpuHasAvx2();
+bool cpuHasAvx512();
 
 // checkMMX: 0 when the processor has the instructions the fast paths need, -1 when it does not.
 int32_t checkSimd();

@@ -8,6 +8,7 @@ add_library(tessel_processing STATIC
   ${CMAKE_CURRENT_LIST_DIR}/convolution.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convolution_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convolution_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convolution_avx512.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarize_simd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_copy.cpp

@@ -11,6 +11,7 @@
 
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
+#include "lib/core/library_copy.h"
 #include "lib/image/file_steps.h"
 #include "lib/image/green_channel.h"
 
@@ -31,7 +32,7 @@ void convertRow(const uint8_t* span, const RowPlan& plan, uint8_t* out) {
     std::memset(out, palette.greyOf(0), static_cast<size_t>(columns));  // zero-bit fields name entry 0
   } else if (bitCount == 8) {
     if (palette.greyRamp) {
-      std::memcpy(out, span, static_cast<size_t>(columns));
+      copyLine(out, span, static_cast<size_t>(columns));
     } else {
       for (int32_t j = 0; j < columns; ++j) out[j] = palette.greyOf(span[j]);
     }

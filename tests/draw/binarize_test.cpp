@@ -78,6 +78,8 @@ const char* nameOf(BinarizePath path) {
       return "Sse2";
     case BinarizePath::Avx2:
       return "Avx2";
+    case BinarizePath::Avx512:
+      return "Avx512";
   }
   return "?";
 }
@@ -133,7 +135,8 @@ TEST_P(BinarizePathTest, EdgeCases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BinarizePathTest,
-                         testing::Values(BinarizePath::Reference, BinarizePath::Sse2, BinarizePath::Avx2),
+                         testing::Values(BinarizePath::Reference, BinarizePath::Sse2, BinarizePath::Avx2,
+                                         BinarizePath::Avx512),
                          [](const auto& info) { return nameOf(info.param); });
 
 TEST(BinarizePage, ReadsThePageFromTheMemoryBaseAndReturnsItsOffset) {

@@ -68,6 +68,8 @@ const char* nameOf(FilterPath path) {
       return "Sse2";
     case FilterPath::Avx2:
       return "Avx2";
+    case FilterPath::Avx512:
+      return "Avx512";
   }
   return "?";
 }
@@ -146,7 +148,8 @@ TEST_P(FilterPathTest, MatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FilterPathTest,
-                         testing::Values(FilterPath::Reference, FilterPath::Sse2, FilterPath::Avx2),
+                         testing::Values(FilterPath::Reference, FilterPath::Sse2, FilterPath::Avx2,
+                                         FilterPath::Avx512),
                          [](const auto& info) { return nameOf(info.param); });
 
 TEST(FilterFrame, FiltersTheMemoryBaseAsOnePictureInAnyFormat) {

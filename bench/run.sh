@@ -1,0 +1,76 @@
+#!/bin/sh
+# Builds the benchmarks, runs every one of them pinned to one processor, and prints one table:
+# operation, our time, the reference and its time, the ratio, the goal, and whether it is met.
+#
+#   bench/run.sh [BUILD_DIR]      (default: build; configured as Release when it does not exist)
+#
+# TESSEL_BENCH_CPU picks the processor (default: the last one online); TESSEL_BENCH_ROUNDS and
+# TESSEL_BENCH_BATCH_US set the rounds of each comparison and the length of a batch of calls.
+# Each operation and its reference run in one process, on the same memory, taking turns batch by
+# batch; times are medians of the rounds, the ratio is the median of the rounds' ratios.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cpu=${TESSEL_BENCH_CPU:-$(($(nproc) - 1))}
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt"; then
+  echo "run.sh: $build is not a Release build; figures of other builds say little" >&2
+fi
+# What the configuration offers of the benchmarks (some need OpenCV or Google Benchmark).
+known=$(cmake --build "$build" --target help)
+targets=""
+for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselsim \
+  panel_bench liveview_bench; do
+  if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
+done
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets >/dev/null
+bin=$build/bin
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+# A private simulated board for the tools, so the run touches no one's store.
+TESSEL_SIM_DIR="$work/sim" "$bin/tesselsim" init --fast-clock >/dev/null
+
+rows=$work/rows
+: >"$rows"
+run() {
+  if [ -x "$1" ]; then taskset -c "$cpu" "$@" >>"$rows"; else echo "run.sh: $1 was not built, left out" >&2; fi
+}
+run "$bin/exports_bench"
+run "$bin/processing_bench"
+run "$bin/text_bench"
+TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
+# Google Benchmark programs time their operations alone: their rows are shown for scale.
+for program in panel_bench liveview_bench; do
+  case " $targets " in *" $program "*) ;; *) continue ;; esac
+  taskset -c "$cpu" "$bin/$program" --benchmark_format=csv 2>/dev/null | awk -F, -v program="$program" '
+    $1 == "name" || NF < 5 { next }
+    { name = $1; gsub(/"/, "", name)
+      scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : $5 == "s" ? 1e9 : 1
+      printf "row\t%s %s\t%.1f\t-\t0\t0\t0\n", program, name, $3 * scale }' >>"$rows"
+done
+
+echo "Processor $cpu: $(lscpu | sed -n 's/^Model name: *//p')"
+awk -F '\t' '
+  function shown(ns) {
+    if (ns <= 0) return "-"
+    if (ns >= 1e6) return sprintf("%.2f ms", ns / 1e6)
+    return sprintf("%.1f us", ns / 1e3)
+  }
+  BEGIN { format = "%-52s %10s  %-38s %10s %7s %6s  %s\n"
+          printf format, "operation", "ours", "reference", "ref time", "ratio", "goal", "met"
+          missed = 0 }
+  $1 == "row" {
+    ratio = $5 > 0 ? sprintf("%.2fx", $6) : "-"
+    goal = $7 > 0 ? sprintf("<=%.2f", $7) : "-"
+    met = "-"
+    if ($7 > 0 && $5 > 0) { met = ($6 <= $7) ? "yes" : "NO"; if (met == "NO") missed++ }
+    if ($7 > 0 && $5 <= 0) met = "no reference"
+    printf format, $2, shown($3), $4, shown($5), ratio, goal, met
+  }
+  END { if (missed) printf "%d goal(s) not met\n", missed; else print "every goal met" }' "$rows"
