@@ -82,6 +82,9 @@ QGroupBox* MainForm::makeFrame(Axis axis) {
     bar->setPageStep(range.largeStep);
     bar->setFixedWidth(kBarWidth);
     bar->setFocusPolicy(Qt::StrongFocus);
+    // Qt's scroll bars invert their keys (so that Up lowers a vertical bar); a horizontal bar of
+    // the demo grows with Right, as the scroll bars of form-based programs do.
+    bar->setInvertedControls(false);
 
     auto* label = new QLabel(frame);
     label->setObjectName(QString("%1_%2").arg(kLabelNames[k]).arg(a));

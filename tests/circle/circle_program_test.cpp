@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -45,10 +46,10 @@ struct DriveResult {
 };
 
 // Runs circle on a fresh Xvfb display and drives it through `steps` (see drive_window.sh).
-DriveResult drive(const SimStore& store, const std::vector<std::string>& steps) {
+DriveResult drive(const SimStore& store, const std::vector<std::string>& steps,
+                  const std::string& program = tessel::test::binDir() + "/circle") {
   const std::string out = store.dir() + "/drive.out", err = store.dir() + "/drive.err";
-  std::vector<std::string> words = {tessel::test::sourceDir() + "/tests/circle/drive_window.sh",
-                                    tessel::test::binDir() + "/circle"};
+  std::vector<std::string> words = {tessel::test::sourceDir() + "/tests/circle/drive_window.sh", program};
   words.insert(words.end(), steps.begin(), steps.end());
   std::string command = "LC_ALL=C.UTF-8 xvfb-run -a -s '-screen 0 1280x1024x24'";
   for (const std::string& word : words) command.append(" ").append(quoted(word));
@@ -90,6 +91,20 @@ TEST_F(CircleProgram, BoardThatCannotBeSelectedEndsTheProgram) {
   EXPECT_NE(result.errors.find("リサージュ曲線 デモ: 指定のボードが選択できませんでした。\n"),
             std::string::npos)
       << result.errors;
+}
+
+// A copy of the program with no library directory beside it cannot load ts_vbas.
+TEST_F(CircleProgram, BoardLibraryThatCannotBeLoadedEndsTheProgram) {
+  const std::string copy = store_.dir() + "/bin/circle";
+  std::filesystem::create_directories(store_.dir() + "/bin");
+  std::filesystem::copy_file(tessel::test::binDir() + "/circle", copy);
+  const DriveResult result = drive(
+      store_, {std::string("wait:") + kMainWindow, std::string("focus:") + kMainWindow, "key:Return"}, copy);
+  EXPECT_EQ(result.report, "exit=1");
+  EXPECT_NE(result.errors.find("リサージュ曲線 デモ: ボード ライブラリ ts_vbas を読み込めませんでした。\n"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.errors.find("libts_vbas.so.1"), std::string::npos) << result.errors;
 }
 
 // Draw (the first button has the focus), clear (Tab to the next), draw again, open and close the
