@@ -22,7 +22,12 @@ std::string libraryDirectoryBesideProgram() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "lib";
-  return (program.parent_path().parent_path() / "lib").string();
+  const std::filesystem::path beside = program.parent_path();
+  for (const char* relative : {CIRCLE_INSTALLED_LIBRARY_DIR, "../lib"}) {
+    const std::filesystem::path directory = (beside / relative).lexically_normal();
+    if (std::filesystem::exists(directory / kVbasFileName, error)) return directory.string();
+  }
+  return (beside / "../lib").lexically_normal().string();
 }
 
 VbasLibrary::VbasLibrary(std::string directory) : directory_(std::move(directory)) {}

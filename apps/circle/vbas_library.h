@@ -12,8 +12,8 @@ namespace circle {
 // The file name ts_vbas is loaded by.
 inline constexpr const char* kVbasFileName = "libts_vbas.so.1";
 
-// The directory of the kit's libraries: "lib" beside the directory holding the program, in the
-// build tree as after installation.
+// The directory of the kit's libraries relative to the program: where installation puts them (lib,
+// or lib/<multiarch> on /usr), else "lib" beside the program's directory, as in the build tree.
 std::string libraryDirectoryBesideProgram();
 
 class VbasLibrary final : public BoardRoutines {
