@@ -17,28 +17,26 @@ fail() {
   exit 1
 }
 
+# Polls (bounded) until a window named $2 is there (present) or not (absent).
+await() {
+  tries=0
+  while :; do
+    found=$(find_window "$2")
+    case "$1:$found" in
+      present:?*|absent:) return ;;
+    esac
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && fail "window not $1: $2"
+    sleep 0.1
+  done
+}
+
 for step in "$@"; do
   case "$step" in
-    wait:*)
-      name=${step#wait:}
-      tries=0
-      until [ -n "$(find_window "$name")" ]; do
-        tries=$((tries + 1))
-        [ $tries -gt 100 ] && fail "no window: $name"
-        sleep 0.1
-      done ;;
-    gone:*)
-      name=${step#gone:}
-      tries=0
-      while [ -n "$(find_window "$name")" ]; do
-        tries=$((tries + 1))
-        [ $tries -gt 100 ] && fail "window stays: $name"
-        sleep 0.1
-      done ;;
-    focus:*)
-      xdotool windowfocus --sync "$(find_window "${step#focus:}")" ;;
-    key:*)
-      xdotool key --delay 50 ${step#key:} ;;
+    wait:*) await present "${step#wait:}" ;;
+    gone:*) await absent "${step#gone:}" ;;
+    focus:*) xdotool windowfocus --sync "$(find_window "${step#focus:}")" ;;
+    key:*) xdotool key --delay 50 ${step#key:} ;;
   esac
 done
 
