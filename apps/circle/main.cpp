@@ -1,0 +1,47 @@
+// circle: plots a Lissajous figure into the frame memory of board 0 through the board library
+// ts_vbas, with the oscillators set on scroll bars.
+#include <QApplication>
+#include <QMessageBox>
+#include <string>
+
+#include "apps/circle/curve_demo.h"
+#include "apps/circle/display_check.h"
+#include "apps/circle/main_form.h"
+#include "apps/circle/message_line.h"
+#include "apps/circle/texts.h"
+#include "apps/circle/vbas_library.h"
+
+namespace {
+
+// A stop message: the box, and the same caption and text on standard error.
+void showStop(const std::string& message) {
+  circle::printMessageLine(circle::text::kCaption, message);
+  QMessageBox::critical(nullptr, QString::fromUtf8(circle::text::kCaption), QString::fromStdString(message));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!circle::displayAvailable()) {
+    circle::printMessageLine(circle::text::kCaption, circle::text::kNoDisplay);
+    return 1;
+  }
+  QApplication application(argc, argv);
+
+  circle::VbasLibrary board(circle::libraryDirectoryBesideProgram());
+  switch (circle::startBoard(board)) {
+    case circle::StartResult::LibraryMissing:
+      showStop(std::string(circle::text::kLibraryMissing) + "\n" + board.unavailableReason());
+      return 1;
+    case circle::StartResult::BoardNotSelected:
+      showStop(circle::text::kBoardNotSelected);
+      return 1;
+    case circle::StartResult::Started:
+      break;
+  }
+
+  circle::MainForm form(board);
+  form.restoreStandard();
+  form.show();
+  return application.exec();
+}
