@@ -4,7 +4,7 @@
 # own, and a handle opened through one would be used through the other).
 set -euo pipefail
 library=$1; shift
-copies() { nm -C --defined-only "$1" | grep -E ' [TDBR] tessel::(sim|platform)::' || true; }
+copies() { nm -C --defined-only "$1" | grep -E ' [TDBR] tessel::(sim|platform|panel)::' || true; }
 status=0
 [[ -n "$(copies "$library")" ]] || { echo "$library holds no simulator"; status=1; }
 for binary in "$@"; do
