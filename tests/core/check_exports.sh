@@ -26,7 +26,7 @@ built=$(comm -12 <(echo "$unbuilt") <(echo "$c_names"))
 [[ -z "$built" ]] || report "exported now, take off $unbuilt_list: $built"
 stray=$(comm -23 <(echo "$unbuilt") <(echo "$declared"))
 [[ -z "$stray" ]] || report "on $unbuilt_list but not declared: $stray"
-private='^((vtable|typeinfo|typeinfo name|VTT|guard variable) for )?tessel::(platform|sim)::'
+private='^((vtable|typeinfo|typeinfo name|VTT|guard variable) for )?tessel::(platform|sim|panel)::'
 foreign=$(grep -vE "$private" <<<"$cxx_names" || true)
 [[ -z "$foreign" ]] || report "C++ names exported outside the private namespaces: $foreign"
 

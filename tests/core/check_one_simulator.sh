@@ -12,7 +12,7 @@ links_library() { readelf -d "$1" | grep -q "NEEDED.*\[$(basename "$library" | s
 status=0
 [[ -n "$(copies "$library" 'sim|platform')" ]] || { echo "$library holds no simulator"; status=1; }
 for binary in "$@"; do
-  what='sim|platform'
+  what='sim|platform|panel'
   if [[ "$binary" != */lib/tessel/* ]] && ! links_library "$binary"; then what='sim'; fi
   found=$(copies "$binary" "$what")
   [[ -z "$found" ]] || { echo "$binary has its own copy:"; head -5 <<<"$found"; status=1; }

@@ -1,7 +1,8 @@
 /* A C program that uses the library through its public header alone, as an outside program does.
  *   tessel_probe write   binds board 0, writes pixels and register 2
  *   tessel_probe read    binds board 0 and prints what it finds
- *   tessel_probe state   prints the load-time error code and the binding answers */
+ *   tessel_probe state   prints the load-time error code and the binding answers
+ *   tessel_probe panel   binds board 0 and opens the control panel, as a program without a toolkit */
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,7 +29,9 @@ int main(int argc, char **argv) {
     printf("no driver\n");
     return 1;
   }
-  if (strcmp(mode, "write") == 0) {
+  if (strcmp(mode, "panel") == 0) {
+    printf("panel %" PRId32 "\n", cpanel(0, 0));
+  } else if (strcmp(mode, "write") == 0) {
     vmwr_b(100, 0x1AB);
     vmwr_w(200, 0x4321);
     vmwr_d(0x1FFFFC, 0x12345678);
