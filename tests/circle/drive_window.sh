@@ -9,7 +9,7 @@ shift
 "$program" &
 pid=$!
 
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+find_window() { timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 fail() {
   echo "$1"
   kill "$pid" 2>/dev/null
@@ -35,8 +35,8 @@ for step in "$@"; do
   case "$step" in
     wait:*) await present "${step#wait:}" ;;
     gone:*) await absent "${step#gone:}" ;;
-    focus:*) xdotool windowfocus --sync "$(find_window "${step#focus:}")" ;;
-    key:*) xdotool key --delay 50 ${step#key:} ;;
+    focus:*) timeout 10 xdotool windowfocus --sync "$(find_window "${step#focus:}")" || fail "no focus: ${step#focus:}" ;;
+    key:*) timeout 10 xdotool key --delay 50 ${step#key:} ;;
   esac
 done
 
