@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev libx11-dev libxext-dev
-  qt6-base-dev xvfb xauth
+  qt6-base-dev xvfb xauth xdotool x11-apps x11-utils
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipafont fonts-liberation fonts-liberation2
   imagemagick locales libclang-rt-14-dev libpng-dev
 )
