@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/core/library_state.h"
 #include "board/board_facts.h"
+#include "lib/core/library_state.h"
 
 namespace tessel::fuzz {
 
@@ -50,8 +50,32 @@ class MemoryFile final : public platform::File {
   size_t position_ = 0;
 };
 
+// A replacement in memory: the bytes take the target's place when committed.
+class MemoryReplacement final : public platform::ReplacementFile {
+ public:
+  explicit MemoryReplacement(std::vector<uint8_t>& target) : target_(target), file_(bytes_) {}
+  bool read(void* buffer, size_t size, size_t& done) override { return file_.read(buffer, size, done); }
+  bool write(const void* buffer, size_t size, size_t& done) override {
+    return file_.write(buffer, size, done);
+  }
+  bool seek(int64_t position, int64_t& landed) override { return file_.seek(position, landed); }
+  bool skip(int64_t distance, int64_t& landed) override { return file_.skip(distance, landed); }
+  bool commit() override {
+    target_ = bytes_;
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& target_;
+  std::vector<uint8_t> bytes_;
+  MemoryFile file_;
+};
+
 class MemoryFiles final : public platform::FileSystem {
  public:
+  std::unique_ptr<platform::ReplacementFile> createReplacement(const char* path) override {
+    return std::make_unique<MemoryReplacement>(files_[path]);
+  }
   std::unique_ptr<platform::File> create(const char* path) override {
     auto& bytes = files_[path];
     bytes.clear();

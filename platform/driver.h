@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tessel::platform {
@@ -27,8 +28,9 @@ class DriverHandle {
 class DriverOpener {
  public:
   virtual ~DriverOpener() = default;
-  // Opens the device of that name; null when it cannot be opened.
-  virtual std::unique_ptr<DriverHandle> open(std::string_view deviceName) = 0;
+  // Opens the device of that name; null when it cannot be opened, with why in `reason` when the
+  // caller asks and the opener knows (for the simulated board: why its store cannot be used).
+  virtual std::unique_ptr<DriverHandle> open(std::string_view deviceName, std::string* reason = nullptr) = 0;
 };
 
 // The system's devices: on Linux the simulated board's driver.

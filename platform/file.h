@@ -49,9 +49,13 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // A file that will replace `path` when committed: its bytes go to a temporary file in the same
-  // directory, which commit renames onto `path`, so that a crash or a full disk never leaves half
-  // a file there. Dropped uncommitted, it is removed and `path` stays as it was. Null (with the
-  // last error) when it cannot be made; file systems that cannot replace files give null.
+  // directory, which commit renames onto `path`, so that a crash, a kill or a full disk never
+  // leaves half a file there. Dropped uncommitted, it is removed and `path` stays as it was. The
+  // new file keeps the old one's permission bits; a symbolic link keeps pointing where it did and
+  // its target is replaced. A target that exists but is no regular file (a device such as
+  // /dev/stdout, a pipe), or a file whose directory takes no new file, is written in place and
+  // commit has nothing to do. Null (with the last error) when it cannot be made, also for an
+  // existing file the user may not write; file systems that cannot replace files give null.
   virtual std::unique_ptr<ReplacementFile> createReplacement(const char* path);
   // Creates or empties a file for writing; null on failure.
   virtual std::unique_ptr<File> create(const char* path) = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -139,6 +140,9 @@ class PosixReplacement final : public ReplacementFile {
   bool write(const void* buffer, size_t size, size_t& done) override {
     return file_.write(buffer, size, done);
   }
+  bool writeGather(const iovec* parts, int count, size_t& done) override {
+    return file_.writeGather(parts, count, done);
+  }
   bool seek(int64_t position, int64_t& landed) override { return file_.seek(position, landed); }
   bool skip(int64_t distance, int64_t& landed) override { return file_.skip(distance, landed); }
 
@@ -159,6 +163,41 @@ class PosixReplacement final : public ReplacementFile {
   std::string target_;
   bool committed_ = false;
 };
+
+// A target that cannot be replaced by renaming (a device, a pipe, a file in a directory that takes
+// no new file) is written where it is; there is nothing left to commit.
+class PosixInPlace final : public ReplacementFile {
+ public:
+  explicit PosixInPlace(int fd) : file_(fd) {}
+  bool read(void* buffer, size_t size, size_t& done) override { return file_.read(buffer, size, done); }
+  bool write(const void* buffer, size_t size, size_t& done) override {
+    return file_.write(buffer, size, done);
+  }
+  bool writeGather(const iovec* parts, int count, size_t& done) override {
+    return file_.writeGather(parts, count, done);
+  }
+  bool seek(int64_t position, int64_t& landed) override { return file_.seek(position, landed); }
+  bool skip(int64_t distance, int64_t& landed) override { return file_.skip(distance, landed); }
+  bool commit() override { return true; }
+
+ private:
+  PosixFile file_;
+};
+
+// Where a save to `path` lands: symbolic links followed to the file they name, which need not
+// exist yet. A relative link is taken from the directory of the link.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) break;  // not a link
+    std::string next(target, static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = std::move(next);
+  }
+  return path;
+}
 
 // Opens a new file of a name not yet taken beside `path`: "<dir>/.<name>.<random>".
 int createTemporaryBeside(const std::string& path, std::string& name) {
@@ -182,13 +221,29 @@ int createTemporaryBeside(const std::string& path, std::string& name) {
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<ReplacementFile> createReplacement(const char* path) override {
-    std::string temporary;
-    const int fd = createTemporaryBeside(path, temporary);
-    if (fd < 0) {
+    const std::string target = followLinks(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return inPlace(path);
+    // A file the user may not write stays protected, as opening it for writing would keep it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       setLastError(static_cast<uint32_t>(errno));
       return nullptr;
     }
-    return std::make_unique<PosixReplacement>(fd, std::move(temporary), path);
+    std::string temporary;
+    const int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0) {
+      if (exists) return inPlace(path);
+      setLastError(static_cast<uint32_t>(errno));
+      return nullptr;
+    }
+    auto replacement = std::make_unique<PosixReplacement>(fd, std::move(temporary), target);
+    // The replacement keeps the old file's permission bits; a new file has 0666 less the umask.
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
+      setLastError(static_cast<uint32_t>(errno));
+      return nullptr;
+    }
+    return replacement;
   }
   std::unique_ptr<File> create(const char* path) override {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -209,6 +264,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  static std::unique_ptr<ReplacementFile> inPlace(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      setLastError(static_cast<uint32_t>(errno));
+      return nullptr;
+    }
+    return std::make_unique<PosixInPlace>(fd);
+  }
   static std::unique_ptr<File> wrap(int fd) {
     if (fd < 0) {
       setLastError(static_cast<uint32_t>(errno));

@@ -13,11 +13,15 @@ namespace {
 
 class SimulatedDrivers final : public DriverOpener {
  public:
-  std::unique_ptr<DriverHandle> open(std::string_view deviceName) override {
+  std::unique_ptr<DriverHandle> open(std::string_view deviceName, std::string* reason) override {
     std::string error;
     std::shared_ptr<sim::Machine> machine = sim::sharedMachine(&error);
     auto device = sim::Device::open(deviceName, machine, &error);
-    if (device) remember(std::move(machine));
+    if (device) {
+      remember(std::move(machine));
+    } else if (reason != nullptr) {
+      *reason = error;
+    }
     return device;
   }
 

@@ -6,35 +6,15 @@
 namespace tessel {
 namespace {
 
-using platform::DriverRequest;
-
 constexpr uintptr_t kAllOnes = ~uintptr_t{0};
 
-// Sends a request whose failure reads as all ones.
-uintptr_t request(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t a0, uintptr_t a1 = 0,
-                  uintptr_t a2 = 0) {
-  uintptr_t reply = kAllOnes;
-  return driverRequest(s, code, inBytes, reply, a0, a1, a2) ? reply : kAllOnes;
-}
-
 }  // namespace
-
-bool driverRequest(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t& reply, uintptr_t a0,
-                   uintptr_t a1, uintptr_t a2) {
-  DriverRequest block;
-  block.args[0] = a0;
-  block.args[1] = a1;
-  block.args[2] = a2;
-  platform::DriverHandle* driver = platform::fromHandle(s.frame.driverHandle);
-  if (driver == nullptr || !driver->ioControl(code, block, inBytes)) return false;
-  reply = block.reply;
-  return true;
-}
 
 void setAccessFrame(LibraryState& s, uintptr_t memoryBase, uint16_t ioBase, intptr_t driverHandle) {
   bool inMappedWindow =
       s.mappedWindow != 0 && memoryBase >= s.mappedWindow && memoryBase - s.mappedWindow < board::kWindowSize;
   if (!inMappedWindow) s.mappedWindow = 0;
+  s.windowReleased = false;
   s.frame.memoryBase = memoryBase;
   s.frame.ioBase = ioBase;
   s.frame.driverHandle = driverHandle;
@@ -79,20 +59,20 @@ intptr_t openFrame(LibraryState& s, int32_t deviceId, int32_t boardIndex, uintpt
 
   uintptr_t window = kAllOnes;
   if (s.platformIsNt) {
-    window = request(s, board::kMapFrameMemory, 16, 0xFFFFFFFF, id, index);
+    // A failed request reads as all ones, as a missing board does.
+    window = boundDriver(s).mapFrameMemory(id, index).value_or(kAllOnes);
   } else {
     uint32_t bar0 = readPciConfigDirect(s, board::kPciBar0, boardIndex, static_cast<uint16_t>(deviceId));
-    if (bar0 != 0xFFFFFFFF)
-      window = request(s, board::kVxdMapPhysical, 16, bar0 & ~uint32_t{0xF}, board::kWindowSize,
-                       board::kVxdMapFlags);
+    if (bar0 != 0xFFFFFFFF) window = boundDriver(s).vxdMapPhysical(bar0 & ~uint32_t{0xF}).value_or(kAllOnes);
   }
   s.frame.memoryBase = window;
   s.mappedWindow = window == kAllOnes ? 0 : window;
+  s.windowReleased = false;
   if (memoryBase != nullptr) *memoryBase = window;
 
   uint16_t io = 0;
   if (s.platformIsNt) {
-    io = static_cast<uint16_t>(request(s, board::kReadBaseAddress, 16, id, index, 1));
+    io = static_cast<uint16_t>(boundDriver(s).readBaseAddress(id, index, 1).value_or(kAllOnes));
   } else {
     io = static_cast<uint16_t>(
         readPciConfigDirect(s, board::kPciBar1, boardIndex, static_cast<uint16_t>(deviceId)));
@@ -104,8 +84,16 @@ intptr_t openFrame(LibraryState& s, int32_t deviceId, int32_t boardIndex, uintpt
 }
 
 int32_t closeFrame(LibraryState& s, uintptr_t memoryBase) {
-  if (s.frame.driverHandle != 0)
-    request(s, s.platformIsNt ? board::kUnmapFrameMemory : board::kVxdUnmap, 8, memoryBase);
+  if (s.frame.driverHandle != 0) {
+    const platform::DriverClient driver = boundDriver(s);
+    const bool unmapped = s.platformIsNt ? driver.unmapFrameMemory(memoryBase) : driver.vxdUnmap(memoryBase);
+    // The memory base keeps its value, but once the library's own window is gone it names no
+    // memory: the operations then behave as before binding instead of touching a released mapping.
+    if (unmapped && s.mappedWindow != 0 && memoryBase == s.mappedWindow) {
+      s.mappedWindow = 0;
+      s.windowReleased = true;
+    }
+  }
   bool closed = platform::closeHandle(s.frame.driverHandle);
   s.frame.driverHandle = 0;
   return closed ? 1 : 0;

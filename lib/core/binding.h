@@ -8,11 +8,6 @@
 
 namespace tessel {
 
-// Sends one driver request with up to three arguments over the bound driver; false when there is
-// no driver or it refuses the request (`reply` is then untouched).
-bool driverRequest(LibraryState& s, uint32_t code, uint32_t inBytes, uintptr_t& reply, uintptr_t a0,
-                   uintptr_t a1 = 0, uintptr_t a2 = 0);
-
 // Installs a board that the caller bound itself; the caller keeps owning handle and mapping.
 void setAccessFrame(LibraryState& s, uintptr_t memoryBase, uint16_t ioBase, intptr_t driverHandle);
 

@@ -1,8 +1,9 @@
 // Frame-memory layout and clipping.
 #include "lib/core/frame_layout.h"
 
-#include "lib/core/port_access.h"
 #include "board/board_facts.h"
+#include "lib/core/lib_error.h"
+#include "lib/core/port_access.h"
 
 namespace tessel {
 
@@ -59,6 +60,16 @@ FrameRegisters readFrameRegisters(LibraryState& s) {
 
 bool ClipRect(LibraryState& s, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
   return clipRect(memoryFormatOf(readRegister(s, 0)), x, y, w, h);
+}
+
+std::optional<MemoryFormat> eightBitFormat(LibraryState& s, RegisterOrder order) {
+  if (order == RegisterOrder::FormatFirst) readRegister(s, board::kRegister0);
+  if (readRegister(s, board::kRegister1) & board::kTenBitPrecision) {
+    s.fail(ErrTenBitMode);
+    return std::nullopt;
+  }
+  if (order == RegisterOrder::PrecisionFirst) readRegister(s, board::kRegister0);
+  return memoryFormatOf(readRegister(s, board::kRegister0));
 }
 
 }  // namespace tessel

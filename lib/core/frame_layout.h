@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "lib/core/library_state.h"
 
@@ -42,5 +43,16 @@ FrameRegisters readFrameRegisters(LibraryState& s);
 
 // ClipRect as the operations call it: reads register 0 for the format, then clips.
 bool ClipRect(LibraryState& s, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+
+// The order an 8-bit operation reads the addressing registers in: the rectangle operations (fill,
+// BMP transfer) read register 0 and then register 1, text drawing register 1 first.
+enum class RegisterOrder : uint8_t { FormatFirst, PrecisionFirst };
+
+// The memory format an 8-bit operation both clips and addresses by. Reads registers 0 and 1 in
+// the given order and then register 0 once more for the clip, and returns that last format: the
+// line count clipped to and the addressing then agree even when another program changes the
+// format between the reads, so no line lands beyond the page. In 10-bit precision it returns
+// nothing, with ErrTenBitMode set and register 0 not read again.
+std::optional<MemoryFormat> eightBitFormat(LibraryState& s, RegisterOrder order);
 
 }  // namespace tessel

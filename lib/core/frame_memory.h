@@ -4,15 +4,25 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/core/library_state.h"
 #include "board/board_facts.h"
+#include "lib/core/lib_error.h"
+#include "lib/core/library_state.h"
 
 namespace tessel {
 
-// True when a window is bound: before binding (null) or after a failed mapping (all ones) the
-// primitives touch nothing and read 0.
+// True when a window is bound: before binding (null), after a failed mapping (all ones) and after
+// frmClose released the library's own window, the primitives touch nothing and read 0.
 inline bool frameBound(const LibraryState& s) {
-  return s.frame.memoryBase != 0 && s.frame.memoryBase != ~uintptr_t{0};
+  return s.frame.memoryBase != 0 && s.frame.memoryBase != ~uintptr_t{0} && !s.windowReleased;
+}
+
+// The one rule for an operation called while no window is bound: it touches neither frame memory
+// nor a file and, where it reports errors, reports ErrOutsideFrame, as for a rectangle that lies
+// wholly outside the frame. True when a window is bound.
+inline bool requireFrame(LibraryState& s) {
+  if (frameBound(s)) return true;
+  s.fail(ErrOutsideFrame);
+  return false;
 }
 
 inline uint8_t* frameAt(const LibraryState& s, int32_t offset) {

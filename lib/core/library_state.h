@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/driver.h"
+#include "platform/driver_client.h"
 #include "platform/file.h"
 #include "platform/ports.h"
 
@@ -60,6 +61,9 @@ struct LibraryState {
   // The start of the 2 MB window that frmOpen mapped, while the memory base lies in it; 0 when the
   // program bound the board itself and only the access page tells where its base lies.
   uintptr_t mappedWindow = 0;
+  // True after frmClose released the window that frmOpen mapped: the memory base keeps its value
+  // but names no memory until the next binding.
+  bool windowReleased = false;
   int32_t lastError = 0;  // a LibError; successful operations never clear it
   PciConfigCache pciCache;
   // The line buffer every raw and BMP transfer passes its lines through.
@@ -74,6 +78,12 @@ struct LibraryState {
 
   void fail(int32_t code) { lastError = code; }
 };
+
+// The driver the library is bound to, as a typed client: every driver request of the library goes
+// through it. Without a driver every request fails.
+inline platform::DriverClient boundDriver(const LibraryState& s) {
+  return platform::DriverClient(platform::fromHandle(s.frame.driverHandle));
+}
 
 // The state of this process, on the system's platform; the path is chosen at the first call.
 LibraryState& libraryState();

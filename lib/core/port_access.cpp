@@ -1,44 +1,22 @@
-// The two port paths. On the NT path the request block follows the driver protocol: reads preset
-// the reply slot with all ones so that a failed request reads as -1.
+// The two port paths. On the NT path every access is one driver request; a failed read reads as
+// all ones, as with a reply slot preset to -1.
 #include "lib/core/port_access.h"
-
-#include "board/board_facts.h"
 
 namespace tessel {
 namespace {
 
-using platform::DriverRequest;
-
-bool send(LibraryState& s, uint32_t code, DriverRequest& block, uint32_t inBytes) {
-  platform::DriverHandle* driver = platform::fromHandle(s.frame.driverHandle);
-  return driver != nullptr && driver->ioControl(code, block, inBytes);
-}
-
-int32_t ntRead(LibraryState& s, uint32_t code, uint16_t port) {
-  DriverRequest block;
-  block.reply = ~uintptr_t{0};
-  block.args[0] = port;
-  send(s, code, block, 8);
-  return static_cast<int32_t>(static_cast<uint32_t>(block.reply));
-}
-
-int32_t ntWrite(LibraryState& s, uint32_t code, uint16_t port, uint32_t value) {
-  DriverRequest block;
-  block.args[0] = port;
-  block.args[1] = value;
-  return send(s, code, block, 12) ? 1 : 0;
-}
+constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 
 }  // namespace
 
 int32_t inPort8(LibraryState& s, uint16_t port) {
   if (!s.platformIsNt) return s.env.ports->in8(port);
-  return ntRead(s, board::kInPort8, port);
+  return static_cast<int32_t>(boundDriver(s).inPort8(port).value_or(kAllOnes));
 }
 
 int32_t inPort16(LibraryState& s, uint16_t port) {
   if (!s.platformIsNt) return s.env.ports->in16(port);
-  return ntRead(s, board::kInPort16, port) & 0xFFFF;
+  return static_cast<int32_t>(boundDriver(s).inPort16(port).value_or(0xFFFF));
 }
 
 int32_t outPort8(LibraryState& s, uint16_t port, int32_t value) {
@@ -47,7 +25,7 @@ int32_t outPort8(LibraryState& s, uint16_t port, int32_t value) {
     return 1;
   }
   // The whole value travels; the driver writes its low byte.
-  return ntWrite(s, board::kOutPort8, port, static_cast<uint32_t>(value));
+  return boundDriver(s).outPort8(port, static_cast<uint32_t>(value)) ? 1 : 0;
 }
 
 int32_t outPort16(LibraryState& s, uint16_t port, int32_t value) {
@@ -55,7 +33,7 @@ int32_t outPort16(LibraryState& s, uint16_t port, int32_t value) {
     s.env.ports->out16(port, static_cast<uint16_t>(value));
     return 1;
   }
-  return ntWrite(s, board::kOutPort16, port, static_cast<uint32_t>(value) & 0xFFFF);
+  return boundDriver(s).outPort16(port, static_cast<uint32_t>(value) & 0xFFFF) ? 1 : 0;
 }
 
 int32_t outRegister(LibraryState& s, uint16_t reg, uint16_t value) {
@@ -65,7 +43,7 @@ int32_t outRegister(LibraryState& s, uint16_t reg, uint16_t value) {
     s.env.ports->out8(port, byte);
     return byte;
   }
-  return ntWrite(s, board::kOutPort8, port, byte);
+  return boundDriver(s).outPort8(port, byte) ? 1 : 0;
 }
 
 int32_t outDword(LibraryState& s, uint32_t value) {
@@ -74,12 +52,12 @@ int32_t outDword(LibraryState& s, uint32_t value) {
     return static_cast<int32_t>(value);
   }
   // The NT driver has no dword write; the word request carries the whole value.
-  return ntWrite(s, board::kOutPort16, s.frame.ioBase, value);
+  return boundDriver(s).outPort16(s.frame.ioBase, value) ? 1 : 0;
 }
 
 uint32_t inDword(LibraryState& s) {
   if (!s.platformIsNt) return s.env.ports->in32(s.frame.ioBase);
-  return static_cast<uint32_t>(ntRead(s, board::kInPort32, s.frame.ioBase));
+  return boundDriver(s).inPort32(s.frame.ioBase).value_or(kAllOnes);
 }
 
 uint8_t readRegister(LibraryState& s, int reg) {

@@ -4,8 +4,6 @@
 #include "lib/core/frame_layout.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
-#include "lib/core/port_access.h"
-#include "board/board_facts.h"
 
 namespace tessel {
 namespace {
@@ -33,22 +31,13 @@ int32_t fillRect(LibraryState& s, int32_t x, int32_t y, int32_t width, int32_t h
   const auto rule = static_cast<uint8_t>(mode);
   if (rule > SetToo) return 0;
 
-  // Register 0 then register 1, as every rectangle operation reads them; the format that counts
-  // is the one the clip reads below.
-  readRegister(s, board::kRegister0);
-  if (readRegister(s, board::kRegister1) & board::kTenBitPrecision) {
-    s.fail(ErrTenBitMode);
-    return 0;
-  }
-  // The clip reads register 0 once more, and the lines are placed by the format it read: the clip
-  // and the addressing then agree even if another program changes the format between the reads,
-  // so no line can land beyond the page.
-  const MemoryFormat format = memoryFormatOf(readRegister(s, board::kRegister0));
-  if (!clipRect(format, x, y, width, height)) {
+  const std::optional<MemoryFormat> read = eightBitFormat(s, RegisterOrder::FormatFirst);
+  if (!read) return 0;
+  const MemoryFormat format = *read;
+  if (!clipRect(format, x, y, width, height) || !frameBound(s)) {
     s.fail(ErrOutsideFrame);
     return 0;
   }
-  if (!frameBound(s)) return 0;
 
   uint8_t* base = frameAt(s, 0);
   const auto value = static_cast<uint8_t>(intensity);

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "lib/core/frame_layout.h"
+#include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
-#include "lib/core/port_access.h"
 #include "lib/draw/text_merge.h"
 #include "lib/draw/text_state.h"
 #include "lib/draw/text_walk.h"
-#include "board/board_facts.h"
 
 namespace tessel {
 namespace {
@@ -57,11 +56,10 @@ int32_t drawString(LibraryState& s, int32_t x, int32_t y, int32_t intensity, int
   platform::Font* font = height > 0 && !characters.empty() ? currentFont(s) : nullptr;
   const int64_t width = font != nullptr ? textWidth(*font, characters) : 0;
 
-  if (readRegister(s, 1) & board::kTenBitPrecision) {
-    s.fail(ErrTenBitMode);
-    return 1;
-  }
-  const MemoryFormat format = memoryFormatOf(readRegister(s, 0));
+  // The lines are cut to the format the box is placed by.
+  const std::optional<MemoryFormat> read = eightBitFormat(s, RegisterOrder::PrecisionFirst);
+  if (!read) return 1;
+  const MemoryFormat format = *read;
   // No clipping at the left or top: such a position is refused as a whole.
   if (x < 0 || y < 0 || x >= kPositionLimit || y >= kPositionLimit || width < 0 || height < 0) {
     s.fail(ErrOutsideFrame);
@@ -69,8 +67,9 @@ int32_t drawString(LibraryState& s, int32_t x, int32_t y, int32_t intensity, int
   }
   // Cut at the right edge and at the last line; a box starting below the last line draws nothing.
   const auto w = static_cast<int32_t>(std::min<int64_t>(width, kFrameWidth - x));
-  const int32_t h = std::min(height, lineCount(memoryFormatOf(readRegister(s, 0))) - y);
+  const int32_t h = std::min(height, lineCount(format) - y);
   if (w <= 0 || h <= 0 || font == nullptr) return 1;
+  if (!requireFrame(s)) return 1;
 
   // Only the part of the box that reaches the frame is rendered: at most one frame's worth.
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), kWhite);

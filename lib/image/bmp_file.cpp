@@ -71,6 +71,13 @@ uint64_t storedRowLength(int32_t width, uint16_t bitCount) {
   return (bits + 31) / 32 * 4;
 }
 
+uint32_t paletteEntriesHeld(const Info& info, size_t bytesRead) {
+  if (info.coloursUsed != 0 || info.bitCount == 0 || info.bitCount > 8) return info.coloursUsed;
+  const uint64_t full = uint64_t{1} << info.bitCount;
+  const uint64_t end = kHeadersSize + full * kEntrySize;
+  return info.dataOffset >= end && bytesRead >= end ? static_cast<uint32_t>(full) : 0;
+}
+
 namespace {
 bool isGreyRamp(const Palette& table) {
   for (size_t i = 0; i < kPaletteEntries; ++i) {

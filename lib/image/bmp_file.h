@@ -45,6 +45,11 @@ uint64_t storedRowLength(int32_t width, uint16_t bitCount);
 // True when the pixel data offset leaves no room for a palette after the 54 header bytes.
 inline bool carriesNoPalette(uint32_t dataOffset) { return dataOffset >= 54 && dataOffset <= 61; }
 
+// Palette entries a file with a palette holds: its colours-used count, or, where that count is 0,
+// a full palette of 2^bits entries (up to 8 bits per pixel) when the pixel data starts after them
+// and `bytesRead` from the file's start reach past them. A count of 0 with less room stays 0.
+uint32_t paletteEntriesHeld(const Info& info, size_t bytesRead);
+
 // The palette table of the loader: up to 256 entries. Pixels name entries with at most 8 bits;
 // an entry beyond the table holds 0, so every index reads its grey straight from `green`.
 struct Palette {

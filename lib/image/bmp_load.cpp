@@ -51,11 +51,12 @@ int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32
       s.fail(ErrPaletteTooLarge);
       return 0;
     }
-    if (got < bmp::kHeadersSize + info.coloursUsed * bmp::kEntrySize) {
+    const uint32_t entries = bmp::paletteEntriesHeld(info, got);
+    if (got < bmp::kHeadersSize + entries * bmp::kEntrySize) {
       s.fail(ErrFileRead);
       return 0;
     }
-    plan.palette = bmp::filePalette(start + bmp::kHeadersSize, info.coloursUsed);
+    plan.palette = bmp::filePalette(start + bmp::kHeadersSize, entries);
   }
   if (!seekExactly(*file, info.dataOffset)) {
     s.fail(ErrFileRead);

@@ -10,24 +10,15 @@
 #include "lib/core/frame_layout.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
-#include "lib/core/port_access.h"
 #include "lib/image/bmp_file.h"
 #include "lib/image/bmp_transfer.h"
-#include "board/board_facts.h"
 
 namespace tessel {
 
 bool prepareBmpTarget(LibraryState& s, int32_t x, int32_t y, int32_t w, int32_t h, BmpTarget& target) {
-  const FrameRegisters regs = readFrameRegisters(s);
-  if (regs.tenBit) {
-    s.fail(ErrTenBitMode);
-    return false;
-  }
-  // The clip reads register 0 once more, and the rows are placed by the format it read: the
-  // line count clipped to and the addressing then agree even if another program changes the
-  // format between the reads, so no row lands beyond the page.
-  const MemoryFormat format = memoryFormatOf(readRegister(s, board::kRegister0));
-  // Without a bound window there is no frame for the rectangle to lie in.
+  const std::optional<MemoryFormat> read = eightBitFormat(s, RegisterOrder::FormatFirst);
+  if (!read) return false;
+  const MemoryFormat format = *read;
   if (!clipRect(format, x, y, w, h) || !frameBound(s)) {
     s.fail(ErrOutsideFrame);
     return false;
@@ -39,7 +30,7 @@ bool prepareBmpTarget(LibraryState& s, int32_t x, int32_t y, int32_t w, int32_t 
 int32_t saveBmp(LibraryState& s, const char* path, int32_t x, int32_t y, int32_t w, int32_t h) {
   BmpTarget area;
   if (!prepareBmpTarget(s, x, y, w, h, area)) return 0;
-  auto file = s.env.files->create(path);
+  auto file = s.env.files->createReplacement(path);
   if (!file) {
     s.fail(ErrFileOpen);
     return 0;
@@ -66,7 +57,7 @@ int32_t saveBmp(LibraryState& s, const char* path, int32_t x, int32_t y, int32_t
     const size_t row = std::min<size_t>((done - bmp::kSavedDataOffset) / rowLength, area.h - 1);
     std::memcpy(s.lineBuffer.data(), parts[2 + row].iov_base, rowLength);
   }
-  if (!ok || done < wanted) {
+  if (!ok || done < wanted || !file->commit()) {
     s.fail(ErrFileWrite);
     return 0;
   }

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
 #include "lib/core/port_access.h"
-#include "board/board_facts.h"
 
 namespace tessel {
 namespace {
@@ -73,7 +73,8 @@ FrameLines frameLines(LibraryState& s) {
 }  // namespace
 
 int32_t storeRawImage(LibraryState& s, const char* path) {
-  auto file = s.env.files->create(path);
+  if (!requireFrame(s)) return 0;
+  auto file = s.env.files->createReplacement(path);
   if (!file) {
     s.fail(ErrFileOpen);
     return 0;
@@ -90,7 +91,7 @@ int32_t storeRawImage(LibraryState& s, const char* path) {
     keepInLineBuffer(s, lineAt(s, layout.offsets[last]), length);
   }
   // Lines past the end of the window cannot be read: the file stays short of a frame.
-  if (!ok || done < wanted || layout.reachable < layout.lineCount) {
+  if (!ok || done < wanted || layout.reachable < layout.lineCount || !file->commit()) {
     s.fail(ErrFileWrite);
     return 0;
   }
@@ -98,6 +99,7 @@ int32_t storeRawImage(LibraryState& s, const char* path) {
 }
 
 int32_t restoreRawImage(LibraryState& s, const char* path) {
+  if (!requireFrame(s)) return 0;
   auto file = s.env.files->openRead(path);
   if (!file) {
     s.fail(ErrFileOpen);

@@ -15,11 +15,10 @@ constexpr int32_t kRevisionOffset = 8;  // configuration dword 2: revision in it
 void preparePanel(LibraryState& library, int32_t boardIndex) {
   BoardControlState& board = library.boardControl;
   board.boardIndex = boardIndex;
-  const auto index = static_cast<uintptr_t>(static_cast<uint32_t>(boardIndex));
+  const auto index = static_cast<uint32_t>(boardIndex);
   if (library.platformIsNt) {
-    uintptr_t reply = 0;
-    if (driverRequest(library, board::kReadPciConfig, 16, reply, board::kDeviceId, index, kRevisionOffset))
-      board.boardRevision = static_cast<int>(reply & 0xFF);
+    if (auto dword = boundDriver(library).readPciConfig(board::kDeviceId, index, kRevisionOffset))
+      board.boardRevision = static_cast<int>(*dword & 0xFF);
   } else {
     board.boardRevision =
         static_cast<int>(readPciConfigDirect(library, kRevisionOffset, boardIndex, board::kDeviceId) & 0xFF);
@@ -30,12 +29,11 @@ PanelIdentity panelIdentity(LibraryState& library, int32_t boardIndex) {
   PanelIdentity identity;
   identity.boardIndex = boardIndex;
   identity.ioBase = library.frame.ioBase;
-  const auto index = static_cast<uintptr_t>(static_cast<uint32_t>(boardIndex));
+  const auto index = static_cast<uint32_t>(boardIndex);
   uint32_t base = 0xFFFFFFFF;
   if (library.platformIsNt) {
-    uintptr_t reply = 0;
-    if (driverRequest(library, board::kReadBaseAddress, 16, reply, board::kDeviceId, index, 0))
-      base = static_cast<uint32_t>(reply);
+    if (auto reply = boundDriver(library).readBaseAddress(board::kDeviceId, index, 0))
+      base = static_cast<uint32_t>(*reply);
   } else {
     base = readPciConfigDirect(library, board::kPciBar0, boardIndex, board::kDeviceId);
   }

@@ -11,10 +11,10 @@ namespace tessel::test {
 class CountingDrivers final : public platform::DriverOpener {
  public:
   explicit CountingDrivers(std::shared_ptr<sim::Machine> machine) : machine_(std::move(machine)) {}
-  std::unique_ptr<platform::DriverHandle> open(std::string_view name) override {
+  std::unique_ptr<platform::DriverHandle> open(std::string_view name, std::string* reason) override {
     ++opens;
     lastName = std::string(name);
-    return sim::Device::open(name, machine_, nullptr);
+    return sim::Device::open(name, machine_, reason);
   }
   int opens = 0;
   std::string lastName;

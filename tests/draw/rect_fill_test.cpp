@@ -173,7 +173,7 @@ TEST_P(FillTest, WritesNothingWithoutFrameMemory) {
   rig.state().frame.memoryBase = 0;  // registers reachable, no window mapped
   rig.state().lastError = ErrNone;
   EXPECT_EQ(fillRect(rig.state(), 0, 0, 10, 10, 1, 2), 0);
-  EXPECT_EQ(rig.state().lastError, ErrNone);
+  EXPECT_EQ(rig.state().lastError, ErrOutsideFrame) << "no frame: nothing of the rectangle lies in one";
 }
 
 // Register 0, register 1, then register 0 once more for the clip; the lines follow the format

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "board/board_facts.h"
 #include "lib/core/binding.h"
 #include "lib/core/lib_error.h"
 #include "lib/image/bmp_transfer.h"
-#include "board/board_facts.h"
 #include "tests/image/bmp_builder.h"
 #include "tests/image/image_rig.h"
 
@@ -113,7 +113,7 @@ TEST(BmpSave, RefusesWhatItCannotSave) {
 
 // A disk that fills up in the headers, the palette or the rows fails the save and keeps the
 // bytes written so far.
-TEST(BmpSave, DiskFullFailsAndKeepsThePartlyWrittenFile) {
+TEST(BmpSave, DiskFullFailsAndKeepsTheOldFile) {
   for (int64_t budget : {10, 54, 600, 1078, 5000}) {
     SCOPED_TRACE(budget);
     ImageRig rig;
@@ -121,12 +121,11 @@ TEST(BmpSave, DiskFullFailsAndKeepsThePartlyWrittenFile) {
     const std::string path = rig.path("full.bmp");
     ASSERT_EQ(saveBmp(rig.state(), path.c_str(), 10, 10, 64, 64), 1);
     const std::vector<uint8_t> whole = readFileBytes(path);
+    rig.fillWindow(4);
     rig.files().writeBudget = budget;
     EXPECT_EQ(saveBmp(rig.state(), path.c_str(), 10, 10, 64, 64), 0);
     EXPECT_EQ(rig.state().lastError, ErrFileWrite);
-    const std::vector<uint8_t> part = readFileBytes(path);
-    ASSERT_EQ(part.size(), static_cast<size_t>(budget));
-    EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+    EXPECT_EQ(readFileBytes(path), whole);
   }
 }
 

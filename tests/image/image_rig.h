@@ -8,7 +8,7 @@
 
 #include "lib/core/frame_layout.h"
 #include "platform/ports.h"
-#include "tests/image/faulty_files.h"
+#include "tests/support/faulty_files.h"
 #include "tests/support/scripted_ports.h"
 #include "tests/support/sim_fixture.h"
 

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/core/binding.h"
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
-#include "lib/core/lib_error.h"
 #include "board/board_facts.h"
+#include "lib/core/binding.h"
+#include "lib/core/lib_error.h"
 #include "tests/image/image_rig.h"
 
 namespace tessel::test {
@@ -172,7 +172,7 @@ TEST(RawImage, FilesThatCannotBeMadeOrOpenedFail) {
 }
 
 // A disk that fills up keeps the bytes written so far, which are the frame's first bytes.
-TEST(RawImage, DiskFullDuringSaveFailsAndKeepsWhatWasWritten) {
+TEST(RawImage, DiskFullDuringSaveFailsAndLeavesNoFile) {
   ImageRig rig;
   rig.setFormat(MemoryFormat::SeparateFrame);
   rig.fillWindow(7);
@@ -180,10 +180,7 @@ TEST(RawImage, DiskFullDuringSaveFailsAndKeepsWhatWasWritten) {
   const std::string path = rig.path("full.raw");
   EXPECT_EQ(storeRawImage(rig.state(), path.c_str()), 0);
   EXPECT_EQ(rig.state().lastError, ErrFileWrite);
-  const std::vector<uint8_t> file = readFileBytes(path);
-  const std::vector<uint8_t> whole = expectedFile(rig.window(), {MemoryFormat::SeparateFrame, false});
-  ASSERT_EQ(file.size(), 100000u);
-  EXPECT_TRUE(std::equal(file.begin(), file.end(), whole.begin()));
+  EXPECT_FALSE(std::filesystem::exists(path)) << "the half-written file is not left behind";
 }
 
 // The line buffer is shared: a short load takes its tail from the last line another transfer
@@ -230,7 +227,8 @@ TEST(RawImage, TenBitTransferFromTheLastPageStopsAtTheWindowEnd) {
     const std::string path = rig.path("page.raw");
     EXPECT_EQ(storeRawImage(rig.state(), path.c_str()), whole ? 1 : 0);
     EXPECT_EQ(rig.state().lastError, whole ? 0 : ErrFileWrite);
-    EXPECT_EQ(readFileBytes(path).size(), c.linesInside * 1280u);
+    // A save that fails leaves no file behind.
+    EXPECT_EQ(std::filesystem::exists(path), whole);
 
     std::vector<uint8_t> frame(lines * 1280u);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = patternByte(10, static_cast<uint32_t>(i));
@@ -257,16 +255,18 @@ TEST(RawImage, TenBitTransferOnAWindowTheLibraryMappedIsWhole) {
   EXPECT_EQ(rig.state().lastError, 0);
 }
 
-// Without a bound window there is nothing to move, and nothing is touched.
-TEST(RawImage, UnboundFrameFailsWithoutTouchingMemory) {
+// Without a bound window there is nothing to move: neither frame memory nor the file is touched.
+TEST(RawImage, UnboundFrameFailsWithoutTouchingMemoryOrFile) {
   ImageRig rig;
   rig.state().frame.memoryBase = 0;
   const std::string path = rig.path("none.raw");
   EXPECT_EQ(storeRawImage(rig.state(), path.c_str()), 0);
-  EXPECT_EQ(rig.state().lastError, ErrFileWrite);
+  EXPECT_EQ(rig.state().lastError, ErrOutsideFrame);
+  EXPECT_FALSE(std::filesystem::exists(path));
   writeFileBytes(path, std::vector<uint8_t>(327680, 1));
+  rig.state().lastError = 0;
   EXPECT_EQ(restoreRawImage(rig.state(), path.c_str()), 0);
-  EXPECT_EQ(rig.state().lastError, ErrFileRead);
+  EXPECT_EQ(rig.state().lastError, ErrOutsideFrame);
 }
 
 }  // namespace

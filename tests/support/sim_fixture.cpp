@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "lib/core/binding.h"
 #include "board/board_facts.h"
+#include "lib/core/binding.h"
 
 namespace tessel::test {
 
@@ -46,8 +46,8 @@ SimStore::~SimStore() {
 class SimLibrary::Drivers final : public platform::DriverOpener {
  public:
   explicit Drivers(std::shared_ptr<sim::Machine> machine) : machine_(std::move(machine)) {}
-  std::unique_ptr<platform::DriverHandle> open(std::string_view name) override {
-    return sim::Device::open(name, machine_, nullptr);
+  std::unique_ptr<platform::DriverHandle> open(std::string_view name, std::string* reason) override {
+    return sim::Device::open(name, machine_, reason);
   }
 
  private:
@@ -57,8 +57,8 @@ class SimLibrary::Drivers final : public platform::DriverOpener {
 SimLibrary::SimLibrary(SimStore& store, bool platformIsNt)
     : drivers_(std::make_unique<Drivers>(store.sharedMachine())),
       ports_(std::make_unique<sim::PortBus>(store.sharedMachine())),
-      state_(std::make_unique<LibraryState>(Environment{drivers_.get(), ports_.get(), &platform::systemFiles()},
-                                            platformIsNt)) {}
+      state_(std::make_unique<LibraryState>(
+          Environment{drivers_.get(), ports_.get(), &platform::systemFiles()}, platformIsNt)) {}
 
 SimLibrary::~SimLibrary() {
   if (state_->frame.driverHandle != 0) closeFrame(*state_, state_->frame.memoryBase);

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 
 #include "platform/driver.h"
+#include "platform/driver_client.h"
 #include "tools/common/tool.h"
 
 namespace tessel::tools {
@@ -35,11 +35,7 @@ class BoardBinding {
   int lineCount() const;
 
  private:
-  // Sends a request with the given argument dwords; false when the driver refuses it. `reply`
-  // presets the reply slot and receives the driver's answer.
-  bool request(uint32_t code, uint32_t inBytes, std::initializer_list<uintptr_t> args,
-               uintptr_t& reply) const;
-  void outPort16(uint16_t port, uint16_t value) const;
+  platform::DriverClient driver() const;
 
   const Tool& tool_;
   std::unique_ptr<platform::DriverHandle> driver_;

@@ -1,5 +1,6 @@
 // grabpaint: paints rectangles into the frame memory of one board, driven by a script read from
 // standard input or a file.
+#include "platform/standard_descriptors.h"
 #include "tools/common/script_tool.h"
 #include "tools/grabpaint/fill_interpreter.h"
 #include "tools/grabpaint/texts.h"
@@ -7,6 +8,7 @@
 using namespace tessel::tools;
 
 int main(int argc, char** argv) {
+  tessel::platform::openStandardDescriptors();
   grabpaint::FillSettings settings;
   return runScriptTool(argc, argv, grabpaint::kDescription, grabpaint::kWrongOptionMessage,
                        [&settings](const std::string& line) {

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/tessel.h"
 #include "board/board_facts.h"
+#include "lib/tessel.h"
+#include "platform/standard_descriptors.h"
 #include "tools/common/frame_rectangle.h"
 #include "tools/common/image_path.h"
 #include "tools/common/image_tool.h"
@@ -63,6 +64,7 @@ void loadImage(const Tool& tool, const std::string& path, const FrameRectangle& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessel::platform::openStandardDescriptors();
   return runImageTool(argc, argv,
                       {kDescription, kOptions, kWrongOption, kBadValue,
                        [](const BoardBinding& binding, const CommandLine& commandLine) {

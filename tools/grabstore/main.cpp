@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/tessel.h"
+#include "platform/standard_descriptors.h"
 #include "tools/common/image_path.h"
 #include "tools/common/image_tool.h"
 #include "tools/common/overwrite_question.h"
@@ -52,6 +53,7 @@ void saveImage(const Tool& tool, const std::string& path, const FrameRectangle& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessel::platform::openStandardDescriptors();
   return runImageTool(argc, argv,
                       {kDescription,
                        kOptions,

@@ -1,6 +1,6 @@
 // A file system that forwards to the real one and injects faults: a disk that fills up after a
-// number of bytes, a device that fails to read from a position of the file on, files that cannot
-// be made or opened.
+// number of bytes (or a process killed at that point), a device that fails to read from a position of the
+// file on, files that cannot be made or opened.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,11 @@ class FaultyFiles final : public platform::FileSystem {
   int64_t readFailsAt = -1;  // file position from which reads fail; -1: never
   bool refuseCreate = false;
   bool refuseOpen = false;
+  // Where the disk would be full, the process is killed instead (SIGKILL): a save that dies
+  // half-way. For a forked child only.
+  bool killWhenFull = false;
 
+  std::unique_ptr<platform::ReplacementFile> createReplacement(const char* path) override;
   std::unique_ptr<platform::File> create(const char* path) override;
   std::unique_ptr<platform::File> openRead(const char* path) override;
 };

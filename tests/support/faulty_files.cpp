@@ -1,8 +1,9 @@
 // Fault injection in front of the system's files.
-#include "tests/image/faulty_files.h"
+#include "tests/support/faulty_files.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 namespace tessel::test {
 namespace {
@@ -13,10 +14,13 @@ size_t allowance(int64_t budget, size_t size) {
   return std::min<size_t>(size, static_cast<size_t>(budget));
 }
 
-class FaultyFile final : public platform::File {
+// Forwards to a file of the real file system, a replacement or not (commit then has nothing to do).
+class FaultyFile final : public platform::ReplacementFile {
  public:
   FaultyFile(std::unique_ptr<platform::File> real, FaultyFiles& faults)
-      : real_(std::move(real)), faults_(faults) {}
+      : real_(std::move(real)),
+        replacement_(dynamic_cast<platform::ReplacementFile*>(real_.get())),
+        faults_(faults) {}
 
   bool read(void* buffer, size_t size, size_t& done) override {
     size_t allowed = size;
@@ -46,6 +50,7 @@ class FaultyFile final : public platform::File {
   bool write(const void* buffer, size_t size, size_t& done) override {
     const size_t allowed = allowance(faults_.writeBudget, size);
     const bool ok = real_->write(buffer, allowed, done);
+    if (faults_.killWhenFull && allowed < size) ::raise(SIGKILL);
     if (faults_.writeBudget >= 0) faults_.writeBudget -= static_cast<int64_t>(done);
     if (ok && allowed < size) {
       platform::setLastError(ENOSPC);
@@ -55,13 +60,15 @@ class FaultyFile final : public platform::File {
   }
   bool seek(int64_t position, int64_t& landed) override { return real_->seek(position, landed); }
   bool skip(int64_t distance, int64_t& landed) override { return real_->skip(distance, landed); }
+  bool commit() override { return replacement_ == nullptr || replacement_->commit(); }
 
  private:
   std::unique_ptr<platform::File> real_;
+  platform::ReplacementFile* replacement_;
   FaultyFiles& faults_;
 };
 
-std::unique_ptr<platform::File> wrap(std::unique_ptr<platform::File> real, FaultyFiles& faults) {
+std::unique_ptr<FaultyFile> wrap(std::unique_ptr<platform::File> real, FaultyFiles& faults) {
   if (!real) return nullptr;
   return std::make_unique<FaultyFile>(std::move(real), faults);
 }
@@ -74,6 +81,14 @@ std::unique_ptr<platform::File> FaultyFiles::create(const char* path) {
     return nullptr;
   }
   return wrap(platform::systemFiles().create(path), *this);
+}
+
+std::unique_ptr<platform::ReplacementFile> FaultyFiles::createReplacement(const char* path) {
+  if (refuseCreate) {
+    platform::setLastError(EACCES);
+    return nullptr;
+  }
+  return wrap(platform::systemFiles().createReplacement(path), *this);
 }
 
 std::unique_ptr<platform::File> FaultyFiles::openRead(const char* path) {
