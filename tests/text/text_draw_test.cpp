@@ -8,9 +8,11 @@
 #include <cstring>
 #include <random>
 
+#include "board/board_facts.h"
+#include "lib/core/frame_layout.h"
 #include "lib/core/lib_error.h"
 #include "lib/draw/text_walk.h"
-#include "board/board_facts.h"
+#include "tests/support/scripted_ports.h"
 #include "tests/text/text_rig.h"
 
 namespace tessel::test {
@@ -167,6 +169,26 @@ TEST(TextDraw, RefusalsDrawNothing) {
     EXPECT_EQ(board.state().lastError, c.error) << c.what;
     EXPECT_EQ(differences(std::vector<uint8_t>(board::kWindowSize, 200), board.memory()), 0u) << c.what;
   }
+}
+
+// Register 1, register 0, then register 0 once more for the cut at the last line. Should another
+// program change the memory format between the two reads of register 0, the lines are placed by
+// the format they were cut by: 100 lines from line 400 addressed as the odd field would reach
+// memory lines 656-755, past the end of the page.
+TEST(TextDraw, LinesFollowTheFormatTheyWereCutBy) {
+  TextBoard board(200, CodePage::Utf8, false);
+  const FontChoice big{.height = 100, .face = "Arial"};
+  board.setFont(big);
+  ScriptedPorts ports(*board.state().env.ports, board.state().frame.ioBase);
+  ports.register0Script = {static_cast<uint8_t>(MemoryFormat::SeparateOdd),
+                           static_cast<uint8_t>(MemoryFormat::Mix)};
+  board.state().env.ports = &ports;
+  ASSERT_EQ(drawString(board.state(), 0, 400, 1, 3, "W"), 1);
+  const auto w = static_cast<size_t>(widthOf(big, U"W"));
+  EXPECT_EQ(countNot(board, 0, 400, static_cast<int>(w), 100, 1), 0u) << "lines 400-499 of the Mix frame";
+  EXPECT_EQ(differences(std::vector<uint8_t>(board::kWindowSize, 200), board.memory()), w * 100)
+      << "nothing beyond the box";
+  EXPECT_EQ(ports.registersRead, (std::vector<int>{1, 0, 0}));
 }
 
 TEST(TextDraw, ArialLeavesItsTwoBottomRowsEmptyAt199And200) {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "lib/draw/text_draw.h"
 #include "board/board_facts.h"
+#include "lib/draw/text_draw.h"
 #include "platform/fonts/freetype_rasterizer.h"
 
 namespace tessel::test {
@@ -46,7 +46,8 @@ std::vector<uint8_t> renderAlone(platform::Font& font, std::u32string_view text,
   return pixels;
 }
 
-TextBoard::TextBoard(uint8_t fill, platform::CodePage page) : library_(store_, true) {
+TextBoard::TextBoard(uint8_t fill, platform::CodePage page, bool platformIsNt)
+    : library_(store_, platformIsNt) {
   library_.bind();
   store_.setReg(0, 0x50);
   store_.setReg(1, 0x80);

@@ -31,11 +31,13 @@ std::unique_ptr<platform::Font> makeFont(const FontChoice& choice);
 std::vector<uint8_t> renderAlone(platform::Font& font, std::u32string_view text, int32_t width,
                                  int32_t height);
 
-// Board 0 of a private store, bound, in 8-bit precision and the Mix format, its whole 2 MB of
-// frame memory set to `fill`; text drawn on code page `page` with the test rasteriser.
+// Board 0 of a private store, bound on the path chosen, in 8-bit precision and the Mix format,
+// its whole 2 MB of frame memory set to `fill`; text drawn on code page `page` with the test
+// rasteriser.
 class TextBoard {
  public:
-  explicit TextBoard(uint8_t fill = 200, platform::CodePage page = platform::CodePage::Utf8);
+  explicit TextBoard(uint8_t fill = 200, platform::CodePage page = platform::CodePage::Utf8,
+                     bool platformIsNt = true);
   LibraryState& state() { return library_.state(); }
   SimStore& store() { return store_; }
   uint8_t* memory() { return store_.frame(); }
