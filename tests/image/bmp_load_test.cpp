@@ -135,6 +135,9 @@ TEST(BmpLoad, EveryBitCountGivesGreen) {
       {"8-bit default", 8, false, greens(256, 1, 0), {}},
       {"8-bit indices beyond two entries", 8, true, greens(2, 100, 77), {}},
       {"8-bit palette with no entries counted", 8, true, {}, 0u},
+      // A count of 0 with a whole palette in the file means 2^bits entries.
+      {"8-bit full palette counted as 0", 8, true, greens(256, -1, 255), 0u},
+      {"4-bit full palette counted as 0", 4, true, greens(16, 16, 5), 0u},
       {"24-bit", 24, false, {}, {}},
       {"16-bit", 16, false, {}, {}},
       {"32-bit", 32, false, {}, {}},
