@@ -1,10 +1,13 @@
 // Binding a board on both platform paths, and the direct PCI scan with its cache.
+#include "lib/core/binding.h"
+
 #include <gtest/gtest.h>
 
-#include "lib/core/binding.h"
-#include "lib/core/frame_memory.h"
 #include "board/board_facts.h"
+#include "lib/core/frame_memory.h"
+#include "lib/core/port_access.h"
 #include "tests/core/core_rig.h"
+#include "tests/support/failing_driver.h"
 
 namespace tessel::test {
 namespace {
@@ -94,6 +97,79 @@ TEST_P(Binding, TheWindowEndIsKnownWhereTheLibraryMappedIt) {
   setAccessFrame(rig.state, base, io, handle);
   EXPECT_EQ(windowRoomAfterBase(rig.state, 0), kWindowSize) << "the window was forgotten";
   EXPECT_EQ(windowRoomAfterBase(rig.state, 1), 3 * kPageSize);
+}
+
+// After frmClose has released the window frmOpen mapped, the memory base keeps its value but
+// names no memory: reads give 0 and writes go nowhere, until the next binding.
+TEST_P(Binding, ReleasedWindowIsNotTouched) {
+  CoreRig rig(GetParam());
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  openFrame(rig.state, kDeviceId, 0, &base, &io);
+  rig.store.frame()[5] = 0x42;
+  ASSERT_EQ(readFrame<uint8_t>(rig.state, 5), 0x42);
+  ASSERT_EQ(closeFrame(rig.state, base), 1);
+  EXPECT_EQ(rig.state.frame.memoryBase, base);
+  EXPECT_EQ(readFrame<uint8_t>(rig.state, 5), 0) << "the window is gone";
+  writeFrame<uint32_t>(rig.state, 0, 0xFFFFFFFF);
+  EXPECT_FALSE(frameBound(rig.state));
+
+  openFrame(rig.state, kDeviceId, 0, &base, &io);
+  EXPECT_EQ(readFrame<uint8_t>(rig.state, 5), 0x42) << "bound again";
+}
+
+// A driver that refuses requests: every request of binding and every register access on the
+// NT path reads as the specified failure value.
+TEST(DriverFailures, EachRefusedRequestGivesItsFailureValue) {
+  struct Case {
+    const char* what;
+    bool nt;
+    int failAt;  // request number, from 1
+    uint32_t code;
+    uintptr_t base;  // all ones: failed
+    uint16_t io;
+  };
+  const uintptr_t none = ~uintptr_t{0};
+  const Case cases[] = {
+      {"map", true, 1, kMapFrameMemory, none, sim::ioBaseOf(0)},
+      {"base address", true, 2, kReadBaseAddress, 0, 0xFFFF},
+      {"9x map", false, 1, kVxdMapPhysical, none, sim::ioBaseOf(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoreRig rig(c.nt);
+    FailingDrivers failing(rig.drivers);
+    rig.state.env.drivers = &failing;
+    failing.failAt = c.failAt;
+    uintptr_t base = 0;
+    uint16_t io = 0;
+    EXPECT_NE(openFrame(rig.state, kDeviceId, 0, &base, &io), 0);
+    ASSERT_GE(failing.sent.size(), static_cast<size_t>(c.failAt));
+    EXPECT_EQ(failing.sent[c.failAt - 1], c.code);
+    if (c.base == none) {
+      EXPECT_EQ(base, none);
+    } else {
+      EXPECT_NE(base, none);
+    }
+    EXPECT_EQ(io, c.io);
+  }
+
+  CoreRig rig(true);
+  FailingDrivers failing(rig.drivers);
+  rig.state.env.drivers = &failing;
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  openFrame(rig.state, kDeviceId, 0, &base, &io);
+  failing.failAt = static_cast<int>(failing.sent.size()) + 1;
+  failing.persistent = true;
+  EXPECT_EQ(inPort8(rig.state, io), -1);
+  EXPECT_EQ(inPort16(rig.state, io), 0xFFFF);
+  EXPECT_EQ(inDword(rig.state), 0xFFFFFFFFu);
+  EXPECT_EQ(readRegister(rig.state, 1), 0xFF) << "all bits set";
+  EXPECT_EQ(outPort8(rig.state, io, 1), 0);
+  EXPECT_EQ(outPort16(rig.state, io, 1), 0);
+  EXPECT_EQ(outRegister(rig.state, 1, 1), 0);
+  EXPECT_EQ(outDword(rig.state, 1), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Binding, ::testing::Values(true, false),
