@@ -1,6 +1,5 @@
 // Subprocesses for the program tests: pipes, or a pseudo-terminal from forkpty.
 #include "tests/tools/run_program.h"
-#include "tests/support/paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "tests/support/paths.h"
 
 namespace tessel::test {
 namespace {
@@ -43,9 +44,7 @@ int waitForExit(pid_t pid, bool timedOut) {
 
 }  // namespace
 
-std::string programPath(const std::string& name) {
-  return binDir() + "/" + name;
-}
+std::string programPath(const std::string& name) { return binDir() + "/" + name; }
 
 ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
   int in[2], out[2], err[2];
@@ -56,6 +55,7 @@ ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    for (int fd : run.closed) close(fd);
     execInChild(name, run);
   }
   close(in[0]);

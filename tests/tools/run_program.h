@@ -15,6 +15,7 @@ struct ProgramRun {
   std::string input;                                             // written to standard input, then closed
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child only
   std::string directory;                                         // working directory; empty: this one
+  std::vector<int> closed;  // standard descriptors the program starts without (runProgram only)
 };
 
 struct ProgramResult {

@@ -19,4 +19,12 @@ std::FILE* openFileForReading(const char* path, const char* mode) {
   return file;
 }
 
+PathKind examinePath(const char* path) {
+  struct stat status {};
+  if (stat(path, &status) == 0) return S_ISREG(status.st_mode) ? PathKind::RegularFile : PathKind::Other;
+  // A link to nothing: saving through it makes its target, which is a regular file.
+  if (lstat(path, &status) == 0) return PathKind::RegularFile;
+  return PathKind::Missing;
+}
+
 }  // namespace tessel::tools

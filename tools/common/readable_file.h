@@ -1,4 +1,5 @@
-// Opening a path for reading as a file, as the tools ask "is there a file?" and open scripts.
+// Opening a path for reading as a file, as the tools open scripts, and asking what a path names
+// without opening it.
 #pragma once
 
 #include <cstdio>
@@ -9,5 +10,15 @@ namespace tessel::tools {
 // but its first read fails, so a script would end at once as if it were empty and an existing
 // directory would be taken for a file to overwrite. Returns nullptr for a directory.
 std::FILE* openFileForReading(const char* path, const char* mode);
+
+// What a path names, found without opening it, so that a pipe with no writer cannot make the
+// question hang. Anything there counts, also a file the user may not read (it would still be
+// overwritten) and a symbolic link whose target is missing.
+enum class PathKind {
+  Missing,
+  RegularFile,  // or a link to one
+  Other,        // a directory, a device, a pipe, a socket
+};
+PathKind examinePath(const char* path);
 
 }  // namespace tessel::tools

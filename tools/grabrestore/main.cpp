@@ -1,5 +1,7 @@
 // grabrestore: loads an image file into the frame memory of one board, a BMP into a rectangle when
 // the name ends in ".bmp", else a raw image of the whole frame; optionally clears the page first.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -45,12 +47,11 @@ void clearPage(const BoardBinding& binding) {
 }
 
 void loadImage(const Tool& tool, const std::string& path, const FrameRectangle& r) {
-  std::FILE* file = openFileForReading(path.c_str(), "rb");
-  if (file == nullptr) {
+  // Only a regular file is a picture: a pipe without a writer would block the load for ever.
+  if (examinePath(path.c_str()) != PathKind::RegularFile || access(path.c_str(), R_OK) != 0) {
     printMessage(tool, kFileCaption, kOpenFailed);
     return;
   }
-  std::fclose(file);
   int32_t loaded =
       namesBmp(path) ? cloaddibm(path.c_str(), r.x, r.y, r.width, r.height) : ::grabrestore(path.c_str());
   if (loaded != 0) return;

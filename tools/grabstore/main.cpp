@@ -21,16 +21,15 @@ constexpr OptionSpec kOptions[] = {{'x', OptionKind::Number},
                                    {'w', OptionKind::Number},
                                    {'h', OptionKind::Number},
                                    {'n', OptionKind::Number}};
-bool fileExists(const std::string& path) {
-  std::FILE* file = openFileForReading(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
-// Asks before overwriting, chooses the format, saves, and reports a failure.
+// Asks before overwriting whatever file is there, chooses the format, saves, and reports a failure.
 void saveImage(const Tool& tool, const std::string& path, const FrameRectangle& r) {
-  if (fileExists(path)) {
+  const PathKind kind = examinePath(path.c_str());
+  // A device or a pipe is no picture file: a pipe without a reader would block the save for ever.
+  if (kind == PathKind::Other) {
+    printMessage(tool, kFileCaption, kSaveFailed);
+    return;
+  }
+  if (kind == PathKind::RegularFile) {
     printMessage(tool, kFileCaption, kOverwriteQuestion);
     printText("(Y/N)");
     flushOutput();
