@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the two harnesses into the folder given (bmp/ and raw/)."""
+"""Writes the seed corpora of the two harnesses into the folder given (bmp/ and raw/).
+
+With a second argument, the crash files of that folder join the corpora: each BMP file there is
+tried with every memory format and a rectangle over the whole frame that starts left of and above
+it."""
 import os
 import struct
 import sys
@@ -62,9 +66,24 @@ def raw_seeds():
     return seeds
 
 
+def crasher_seeds(folder):
+    seeds = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.lower().endswith(".bmp"):
+            continue
+        with open(os.path.join(folder, name), "rb") as bmp_file:
+            data = bmp_file.read()
+        for reg0 in (0, 2, 4, 6):
+            seeds[f"crasher_{name}_{reg0}"] = rect(reg0, -2, -1, 640, 512) + data
+    return seeds
+
+
 def main():
     root = sys.argv[1]
-    for name, seeds in (("bmp", bmp_seeds()), ("raw", raw_seeds())):
+    bmp_corpus = bmp_seeds()
+    if len(sys.argv) > 2:
+        bmp_corpus.update(crasher_seeds(sys.argv[2]))
+    for name, seeds in (("bmp", bmp_corpus), ("raw", raw_seeds())):
         folder = os.path.join(root, name)
         os.makedirs(folder, exist_ok=True)
         for seed_name, data in seeds.items():

@@ -14,7 +14,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_BUILD_FUZZ=ON -DTESSEL_BUILD_TESTS=OFF -DTESSEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j4 --target bmp_loader_fuzzer raw_loader_fuzzer
 
-python3 "$here/make_seeds.py" "$build/seeds"
+python3 "$here/make_seeds.py" "$build/seeds" "$source_dir/tests/crashers"
 pids=()
 for harness in bmp raw; do
   corpus=$build/corpus/$harness
