@@ -46,6 +46,8 @@ def bmp_seeds():
         pal = grey(1 << bits) if bits <= 8 else b""
         seeds[f"b{bits}_palette"] = rect(0, 3, 2, 20, 20) + bmp(w, h, bits, rows, pal)
         seeds[f"b{bits}_nopalette"] = rect(6, -2, -1, 640, 512) + bmp(w, h, bits, rows, offset=54, colours=0)
+    # A whole palette that the header counts as 0 colours.
+    seeds["b8_palette_counted_0"] = rect(0, 3, 2, 20, 20) + bmp(9, 5, 8, [row(12, r) for r in range(5)], grey(256), colours=0)
     seeds["negative_height"] = rect(0, 0, 10, 50, 50) + bmp(4, -3, 8, [row(4, r) for r in range(3)], grey(256))
     seeds["palette_257"] = rect(0, 0, 0, 10, 10) + bmp(4, 1, 8, [row(4, 0)], grey(256), colours=257)
     seeds["short_palette"] = rect(2, 0, 0, 10, 10) + bmp(4, 1, 8, [row(4, 0)], grey(16), colours=16)[:80]
