@@ -15,7 +15,7 @@ namespace tessel {
 //  - the mode's low byte is 4 or more (no rule; the error code is left alone, registers are not read),
 //  - the board is in 10-bit precision (ErrTenBitMode, tested before the rectangle),
 //  - nothing of the rectangle lies in the frame (ErrOutsideFrame),
-//  - no frame memory is bound (the error code is left alone).
+//  - no frame memory is bound (ErrOutsideFrame, as for every operation without a window).
 // Addressing starts at the memory base itself; the access page plays no part.
 int32_t fillRect(LibraryState& s, int32_t x, int32_t y, int32_t width, int32_t height, int32_t intensity,
                  int32_t mode);

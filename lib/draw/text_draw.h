@@ -14,7 +14,8 @@ namespace tessel {
 int32_t setTextFont(LibraryState& s, const void* record);
 
 // Draws the string with its box's top-left corner at (x, y). Returns 0 for a type outside 0..3
-// (nothing drawn, error code untouched), else 1; a refusal leaves ErrTenBitMode or ErrOutsideFrame.
+// (nothing drawn, error code untouched), else 1; a refusal leaves ErrTenBitMode or ErrOutsideFrame
+// (also when a box that reaches the frame has no window to go to).
 int32_t drawString(LibraryState& s, int32_t x, int32_t y, int32_t intensity, int32_t type,
                    std::string_view text);
 

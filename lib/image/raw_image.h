@@ -23,9 +23,12 @@ struct RawLayout {
 // memory base.
 RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom);
 
-// Frame memory to the file; 1, or 0 with ErrFileOpen or ErrFileWrite.
+// Frame memory to the file, which is replaced whole (see FileSystem::create); 1, or 0 with
+// ErrFileOpen or ErrFileWrite, the old file then as it was. Without a bound window nothing is
+// touched: 0 with ErrOutsideFrame.
 int32_t storeRawImage(LibraryState& s, const char* path);
-// The file to frame memory; 1, or 0 with ErrFileOpen, ErrEndOfFile or ErrFileRead.
+// The file to frame memory; 1, or 0 with ErrFileOpen, ErrEndOfFile or ErrFileRead (ErrOutsideFrame
+// without a bound window, the file then not opened).
 int32_t restoreRawImage(LibraryState& s, const char* path);
 
 }  // namespace tessel
