@@ -97,7 +97,10 @@ class RegisterPorts final : public platform::PortSpace {
  public:
   static constexpr uint16_t kBase = 0x300;
   std::array<uint8_t, 4> registers{};
-  uint8_t in8(uint16_t port) override { return port - kBase < 4u ? registers[port - kBase] : 0xFF; }
+  uint8_t in8(uint16_t port) override {
+    const auto reg = static_cast<uint16_t>(port - kBase);
+    return reg < 4 ? registers[reg] : 0xFF;
+  }
   uint16_t in16(uint16_t) override { return 0xFFFF; }
   uint32_t in32(uint16_t) override { return 0xFFFFFFFF; }
   void out8(uint16_t, uint8_t) override {}

@@ -46,7 +46,7 @@ int waitForExit(pid_t pid, bool timedOut) {
 
 std::string programPath(const std::string& name) { return binDir() + "/" + name; }
 
-ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
+ProgramResult runProgram(const std::string& name, const ProgramRun& run, const std::vector<int>& closed) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
   pid_t pid = fork();
@@ -55,7 +55,7 @@ ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : run.closed) close(fd);
+    for (int fd : closed) close(fd);
     execInChild(name, run);
   }
   close(in[0]);

@@ -15,7 +15,6 @@ struct ProgramRun {
   std::string input;                                             // written to standard input, then closed
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child only
   std::string directory;                                         // working directory; empty: this one
-  std::vector<int> closed;  // standard descriptors the program starts without (runProgram only)
 };
 
 struct ProgramResult {
@@ -27,7 +26,8 @@ struct ProgramResult {
 // $TESSEL_BIN_DIR/<name>.
 std::string programPath(const std::string& name);
 
-ProgramResult runProgram(const std::string& name, const ProgramRun& run);
+// `closed`: standard descriptors the program starts without.
+ProgramResult runProgram(const std::string& name, const ProgramRun& run, const std::vector<int>& closed = {});
 
 // The program on a pseudo-terminal that is its controlling terminal and its standard output.
 // Standard input is /dev/null, so what the program reads from the terminal can only come from

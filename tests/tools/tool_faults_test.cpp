@@ -38,8 +38,8 @@ TEST_F(ToolFaults, ClosedStandardDescriptors) {
     std::vector<uint8_t> frame(store_.frame(), store_.frame() + board::kWindowSize);
     // The same run with the descriptor open, for the exit status and what it prints.
     const ProgramResult open = run(c.tool, c.args, c.input);
-    ProgramRun closedRun{c.args, c.input, {{"LC_ALL", "C.UTF-8"}}, work_, {c.closed}};
-    const ProgramResult closed = runProgram(c.tool, closedRun);
+    const ProgramResult closed =
+        runProgram(c.tool, {c.args, c.input, {{"LC_ALL", "C.UTF-8"}}, work_}, {c.closed});
     EXPECT_EQ(closed.status, open.status) << line;
     EXPECT_EQ(closed.errors, "") << line;
     if (c.closed == 0) EXPECT_EQ(closed.output, open.output) << line << ": reads an empty script";
