@@ -42,7 +42,9 @@ TEST_F(ToolFaults, ClosedStandardDescriptors) {
         runProgram(c.tool, {c.args, c.input, {{"LC_ALL", "C.UTF-8"}}, work_}, {c.closed});
     EXPECT_EQ(closed.status, open.status) << line;
     EXPECT_EQ(closed.errors, "") << line;
-    if (c.closed == 0) EXPECT_EQ(closed.output, open.output) << line << ": reads an empty script";
+    if (c.closed == 0) {
+      EXPECT_EQ(closed.output, open.output) << line << ": reads an empty script";
+    }
     EXPECT_EQ(0, std::memcmp(store_.frame(), frame.data(), frame.size())) << line << ": frame memory changed";
     // The store is still sound: the next program binds as before.
     EXPECT_EQ(run("grabpaint", {}, "list\n").output, ">x:0\ny:0\nw:640\nh:512\ni:0\nm:2\n>") << line;
