@@ -9,7 +9,7 @@
 namespace tessel {
 
 // 1, or 0 with ErrTenBitMode, ErrOutsideFrame, ErrFileOpen or ErrFileWrite. The file is replaced
-// whole (see FileSystem::create): a failed save leaves the old one as it was.
+// whole (see FileSystem::createReplacement): a failed save leaves the old one as it was.
 int32_t saveBmp(LibraryState& s, const char* path, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // 1, or 0 with ErrTenBitMode, ErrOutsideFrame, ErrFileOpen, ErrFileRead, ErrNoMemory or

@@ -23,7 +23,7 @@ struct RawLayout {
 // memory base.
 RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom);
 
-// Frame memory to the file, which is replaced whole (see FileSystem::create); 1, or 0 with
+// Frame memory to the file, which is replaced whole (see FileSystem::createReplacement); 1, or 0 with
 // ErrFileOpen or ErrFileWrite, the old file then as it was. Without a bound window nothing is
 // touched: 0 with ErrOutsideFrame.
 int32_t storeRawImage(LibraryState& s, const char* path);
