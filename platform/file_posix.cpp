@@ -127,11 +127,13 @@ class PosixFile final : public File {
 };
 
 // Writes to a temporary file beside the target; commit makes it durable and renames it over the
-// target.
+// target. A target that cannot be replaced by renaming (a device, a pipe, a file in a directory
+// that takes no new file) is written where it is, and there is nothing left to commit.
 class PosixReplacement final : public ReplacementFile {
  public:
   PosixReplacement(int fd, std::string temporary, std::string target)
       : file_(fd), fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  explicit PosixReplacement(int fd) : file_(fd), fd_(fd), committed_(true) {}
   ~PosixReplacement() override {
     if (!committed_) ::unlink(temporary_.c_str());
   }
@@ -162,26 +164,6 @@ class PosixReplacement final : public ReplacementFile {
   std::string temporary_;
   std::string target_;
   bool committed_ = false;
-};
-
-// A target that cannot be replaced by renaming (a device, a pipe, a file in a directory that takes
-// no new file) is written where it is; there is nothing left to commit.
-class PosixInPlace final : public ReplacementFile {
- public:
-  explicit PosixInPlace(int fd) : file_(fd) {}
-  bool read(void* buffer, size_t size, size_t& done) override { return file_.read(buffer, size, done); }
-  bool write(const void* buffer, size_t size, size_t& done) override {
-    return file_.write(buffer, size, done);
-  }
-  bool writeGather(const iovec* parts, int count, size_t& done) override {
-    return file_.writeGather(parts, count, done);
-  }
-  bool seek(int64_t position, int64_t& landed) override { return file_.seek(position, landed); }
-  bool skip(int64_t distance, int64_t& landed) override { return file_.skip(distance, landed); }
-  bool commit() override { return true; }
-
- private:
-  PosixFile file_;
 };
 
 // Where a save to `path` lands: symbolic links followed to the file they name, which need not
@@ -270,7 +252,7 @@ class PosixFileSystem final : public FileSystem {
       setLastError(static_cast<uint32_t>(errno));
       return nullptr;
     }
-    return std::make_unique<PosixInPlace>(fd);
+    return std::make_unique<PosixReplacement>(fd);
   }
   static std::unique_ptr<File> wrap(int fd) {
     if (fd < 0) {
