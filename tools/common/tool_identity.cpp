@@ -33,7 +33,8 @@ ToolIdentity readToolIdentity(const VersionData& data) {
   identity.fileDescription = fitBuffer(data.fileDescription, kIdentityBufferSize);
   identity.internalName = fitBuffer(data.internalName, data.tailBufferSize);
   identity.legalCopyright = fitBuffer(kLegalCopyright, data.tailBufferSize);
-  identity.productVersion = fitBuffer(kProductVersion, data.tailBufferSize);
+  identity.productVersion =
+      fitBuffer(data.productVersion != nullptr ? data.productVersion : kProductVersion, data.tailBufferSize);
   return identity;
 }
 

@@ -1,0 +1,24 @@
+// Dialog font and units.
+#include "apps/common/dialog_font.h"
+
+#include <QFontMetrics>
+#include <QStringList>
+
+namespace tessel::apps {
+
+QFont dialogFont() {
+  QFont font;
+  font.setFamilies(QStringList{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+  font.setPointSize(9);
+  return font;
+}
+
+QSize dialogUnits(const QFont& font, int x, int y) {
+  QFontMetrics metrics(font);
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+  int baseY = metrics.height();
+  return QSize(x * baseX / 4, y * baseY / 8);
+}
+
+}  // namespace tessel::apps
