@@ -99,4 +99,25 @@ std::unique_ptr<InstanceCounter> joinSharedCounter(const std::string& objectName
   return counter;
 }
 
+std::optional<int32_t> peekSharedCounter(const std::string& objectName) {
+  int fd = shm_open(objectName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  std::optional<int32_t> value;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+      info.st_size >= static_cast<off_t>(sizeof(int32_t))) {
+    lockByte(fd, kCounterLock, F_WRLCK, true);
+    int32_t stored = 0;
+    if (pread(fd, &stored, sizeof stored, 0) == static_cast<ssize_t>(sizeof stored)) value = stored;
+    // With nobody alive the next copy starts from 0.
+    if (lockByte(fd, kAliveMark, F_WRLCK, false)) {
+      value = 0;
+      lockByte(fd, kAliveMark, F_UNLCK, false);
+    }
+    lockByte(fd, kCounterLock, F_UNLCK, false);
+  }
+  close(fd);
+  return value;
+}
+
 }  // namespace tessel::apps::grabcontrol

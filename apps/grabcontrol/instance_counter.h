@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tessel::apps::grabcontrol {
@@ -39,6 +40,10 @@ class LocalCounter : public InstanceCounter {
 //
 // Null, with the reason in `why`, when the object cannot be opened or belongs to someone else.
 std::unique_ptr<InstanceCounter> joinSharedCounter(const std::string& objectName, std::string* why);
+
+// The counter's value as the next copy would find it (0 when no copy is alive), read without
+// joining; null when there is no such object of this user. For looking on from outside.
+std::optional<int32_t> peekSharedCounter(const std::string& objectName);
 
 // The object's name for this user (and simulated machine): "/" followed by scopeName.
 std::string sharedCounterName();
