@@ -54,12 +54,7 @@ inline std::string_view recordFaceName(const FontRecordBytes& r) {
 // fit in 31 bytes, so that the field always keeps its terminator and never ends in half a
 // character.
 inline void setRecordFaceName(FontRecordBytes& r, std::string_view name, CodePage page) {
-  size_t fits = 0;
-  while (fits < name.size()) {
-    size_t next = fits + characterLength(page, name.substr(fits));
-    if (next > kFaceNameSize - 1) break;
-    fits = next;
-  }
+  size_t fits = fittingLength(page, name, kFaceNameSize - 1);
   std::memset(r.data() + font_record::kFaceName, 0, kFaceNameSize);
   std::memcpy(r.data() + font_record::kFaceName, name.data(), fits);
 }

@@ -52,6 +52,7 @@ DriverAnswer DriverLink::readIoBase(uint32_t index) {
 void DriverLink::unmap(uintptr_t window) {
   uintptr_t reply = 0;
   request(board::kUnmapFrameMemory, 8, {window}, reply);
+  if (window == window_) window_ = 0;
 }
 
 void DriverLink::close() {

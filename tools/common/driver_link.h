@@ -32,7 +32,8 @@ class DriverLink {
   DriverAnswer mapWindow(uint32_t index);
   // ReadBaseAddress (I/O) for board `index`: the low 16 bits kept as ioBase() when given.
   DriverAnswer readIoBase(uint32_t index);
-  // UnmapFrameMemory with `window` when the driver is open (the reply is not examined).
+  // UnmapFrameMemory with `window` when the driver is open (the reply is not examined); the window
+  // held is then no longer held.
   void unmap(uintptr_t window);
   // Unmaps the window held, if any, and closes the driver; safe to call again.
   void close();
