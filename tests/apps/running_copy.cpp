@@ -122,6 +122,11 @@ int RunningCopy::finish() {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+bool RunningCopy::running() const {
+  int raw = 0;
+  return pid_ > 0 && waitpid(pid_, &raw, WNOHANG) == 0;
+}
+
 void RunningCopy::kill() {
   ::kill(pid_, SIGKILL);
   int raw = 0;

@@ -26,6 +26,8 @@ class RunningCopy {
   void writeLine(const std::string& line);
   // Closes standard input, waits for the exit and returns the status (-1 when it did not exit).
   int finish();
+  // True while the copy has not ended.
+  bool running() const;
   // Ends the copy with SIGKILL and waits for it.
   void kill();
   // Standard error so far (complete after finish or kill).

@@ -1,0 +1,96 @@
+// letterdemo's Qt layer under the offscreen platform: the dialogs show and return the values, the
+// menu carries the commands, and a window brought forward is restored when minimised.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <cstring>
+
+#include "apps/common/version_dialog.h"
+#include "apps/letterdemo/main_window.h"
+#include "apps/letterdemo/text_dialog.h"
+#include "apps/letterdemo/texts.h"
+#include "board/board_facts.h"
+#include "tests/support/sim_fixture.h"
+
+namespace tessel::apps::letterdemo {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "letterdemo_widgets_tests";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+template <typename T>
+T* child(QWidget& parent, const char* name) {
+  return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
+TEST(TextDialogView, ShowsTheFieldsAndGivesBackTheEdits) {
+  application();
+  DialogFields start{"Welcome to Tessel", "50", "50", "ＭＳ Ｐ明朝", "50", true};
+  TextDialog dialog(nullptr, start);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("文字表示"));
+  EXPECT_EQ(dialog.fields(), start);
+  auto* text = child<QLineEdit>(dialog, "edit1031");
+  ASSERT_NE(text, nullptr);
+  // Each field's label carries its mnemonic.
+  bool textLabelled = false;
+  for (QLabel* label : dialog.findChildren<QLabel*>())
+    textLabelled |= label->buddy() == text && label->text() == QStringLiteral("表示文字列(&T):");
+  EXPECT_TRUE(textLabelled);
+  text->setText(QStringLiteral("漢字"));
+  child<QLineEdit>(dialog, "edit1033")->setText(QStringLiteral("300"));
+  child<QCheckBox>(dialog, "check1036")->setChecked(false);
+  EXPECT_EQ(dialog.fields(), (DialogFields{"漢字", "50", "300", "ＭＳ Ｐ明朝", "50", false}));
+}
+
+TEST(VersionDialogView, CaptionAndVersion) {
+  application();
+  Program program(kVersion, tools::MessageCatalogue(kTexts));
+  VersionDialog dialog(nullptr, program, {kPlatformLine, kVersionCaptionSuffix});
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("文字表示ｻﾝﾌﾟﾙのﾊﾞｰｼﾞｮﾝ情報"));
+  EXPECT_EQ(child<QLabel>(dialog, "item1003")->text(), QStringLiteral("文字表示ｻﾝﾌﾟﾙ"));
+  EXPECT_EQ(child<QLabel>(dialog, "item1004")->text(), QStringLiteral("1.5"));
+}
+
+TEST(MainWindowView, MenuCommandsAndComingForward) {
+  application();
+  test::SimStore store;
+  std::memset(store.frame(), 9, board::kWindowSize);
+  Program program(kVersion, tools::MessageCatalogue(kTexts));
+  MainWindow window(program);
+  ASSERT_TRUE(window.bound());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("文字表示ｻﾝﾌﾟﾙ"));
+  QStringList menus;
+  for (QAction* menu : window.menuBar()->actions()) {
+    QStringList items;
+    for (QAction* item : menu->menu()->actions()) items << item->text();
+    menus << menu->text() + " " + items.join(QStringLiteral(","));
+  }
+  EXPECT_EQ(menus, (QStringList{QStringLiteral("ﾌｧｲﾙ(&F) 終了(&X)"),
+                                QStringLiteral("操作(&C) 文字表示(&D)...,消去(&C)"),
+                                QStringLiteral("ﾍﾙﾌﾟ(&H) ﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+  window.findChild<QAction*>(QStringLiteral("command40023"))->trigger();
+  EXPECT_EQ(store.frame()[0], 0);
+  EXPECT_EQ(store.frame()[board::kPageSize - 1], 0);
+  EXPECT_EQ(store.frame()[board::kPageSize], 9);
+
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+  window.comeForward();
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace tessel::apps::letterdemo
