@@ -3,6 +3,7 @@
 // it; boxes and dialogs accept themselves (TESSEL_AUTO_DISMISS) under Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "apps/grabcontrol/instance_counter.h"
@@ -31,7 +32,11 @@ class GrabcontrolProgram : public ::testing::Test {
         {"LC_ALL", "C.UTF-8"}, {"QT_QPA_PLATFORM", "offscreen"}, {"TESSEL_AUTO_DISMISS", "1"}};
     if (standIn) {
       env.emplace_back("LD_PRELOAD", TESSEL_PANEL_STAND_IN);
-      env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+      // The stand-in comes before the sanitizer's runtime in a sanitized build; the rest of the
+      // sanitizer's settings stay as the suite was given them.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env.emplace_back("ASAN_OPTIONS",
+                       std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     }
     return env;
   }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <cstring>
+#include <memory>
 
 #include "apps/common/version_dialog.h"
 #include "apps/letterdemo/main_window.h"
@@ -21,14 +22,24 @@
 namespace tessel::apps::letterdemo {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "letterdemo_widgets_tests";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+// One application for the whole suite, made before the first test and ended after the last,
+// while the toolkit's own statics still live.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    application_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "letterdemo_widgets_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+const ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 template <typename T>
 T* child(QWidget& parent, const char* name) {
@@ -36,7 +47,6 @@ T* child(QWidget& parent, const char* name) {
 }
 
 TEST(TextDialogView, ShowsTheFieldsAndGivesBackTheEdits) {
-  application();
   DialogFields start{"Welcome to Tessel", "50", "50", "ＭＳ Ｐ明朝", "50", true};
   TextDialog dialog(nullptr, start);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("文字表示"));
@@ -55,7 +65,6 @@ TEST(TextDialogView, ShowsTheFieldsAndGivesBackTheEdits) {
 }
 
 TEST(VersionDialogView, CaptionAndVersion) {
-  application();
   Program program(kVersion, tools::MessageCatalogue(kTexts));
   VersionDialog dialog(nullptr, program, {kPlatformLine, kVersionCaptionSuffix});
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("文字表示ｻﾝﾌﾟﾙのﾊﾞｰｼﾞｮﾝ情報"));
@@ -64,7 +73,6 @@ TEST(VersionDialogView, CaptionAndVersion) {
 }
 
 TEST(MainWindowView, MenuCommandsAndComingForward) {
-  application();
   test::SimStore store;
   std::memset(store.frame(), 9, board::kWindowSize);
   Program program(kVersion, tools::MessageCatalogue(kTexts));
