@@ -1,6 +1,7 @@
 // Message boxes on Qt.
 #include "apps/common/message_box.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +13,10 @@ namespace tessel::apps {
 bool autoDismiss() {
   const char* value = std::getenv("TESSEL_AUTO_DISMISS");
   return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+void acceptWhenUnattended(QDialog& dialog) {
+  if (autoDismiss()) QTimer::singleShot(0, &dialog, &QDialog::accept);
 }
 
 int showMessageBox(QWidget* owner, const MessageTexts& message, MessageIcon icon) {

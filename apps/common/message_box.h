@@ -11,6 +11,7 @@
 
 #include "apps/common/program.h"
 
+class QDialog;
 class QWidget;
 
 namespace tessel::apps {
@@ -19,6 +20,9 @@ enum class MessageIcon { Error, Information };
 
 // True when boxes and dialogs accept themselves (TESSEL_AUTO_DISMISS=1).
 bool autoDismiss();
+
+// Makes `dialog` accept itself as soon as it runs, when boxes and dialogs accept themselves.
+void acceptWhenUnattended(QDialog& dialog);
 
 // Shows a box with `caption` and `text` (UTF-8) and the icon, owned by `owner` (null: no owner),
 // after writing its line to standard error; returns the button pressed (1 for OK).

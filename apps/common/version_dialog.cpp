@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -84,8 +83,8 @@ void showVersionDialog(QWidget* owner, const Program& program, const VersionDial
                            platform::userCodePage());
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    QTimer::singleShot(0, &dialog, &QDialog::accept);
   }
+  acceptWhenUnattended(dialog);
   dialog.exec();
 }
 

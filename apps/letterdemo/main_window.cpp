@@ -67,6 +67,7 @@ void MainWindow::command(int id) {
       break;
     case kTextCommand: {
       TextDialog dialog(this, fieldsOf(settings_, codePage_));
+      acceptWhenUnattended(dialog);
       if (dialog.exec() != QDialog::Accepted) break;
       settings_ = settingsOf(dialog.fields(), codePage_);
       board_.draw(settings_, codePage_);

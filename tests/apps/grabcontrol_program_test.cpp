@@ -2,6 +2,7 @@
 // boards. The library's panel is replaced by a stand-in that stays open until the test closes
 // it; boxes and dialogs accept themselves (TESSEL_AUTO_DISMISS) under Qt's offscreen platform.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,8 @@ sim::MachineConfig fourBoards() {
 class GrabcontrolProgram : public ::testing::Test {
  protected:
   GrabcontrolProgram() : store_(fourBoards()) {}
+  // The counter's object is named after this test's machine: nobody will use it again.
+  ~GrabcontrolProgram() override { shm_unlink(sharedCounterName().c_str()); }
 
   static std::vector<std::pair<std::string, std::string>> environment(bool standIn = true) {
     std::vector<std::pair<std::string, std::string>> env = {

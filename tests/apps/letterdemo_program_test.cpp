@@ -70,6 +70,10 @@ TEST(LetterdemoProgram, ALaterStartBringsTheFirstForward) {
   auto next = std::make_unique<RunningCopy>("letterdemo", std::vector<std::string>{}, kEnvironment);
   EXPECT_EQ(askToComeForward(path), apps::letterdemo::kCameForward) << next->errors();
   EXPECT_TRUE(next->running());
+  next->kill();
+  // What the killed copies left is named after this test's machine: nobody will use it again.
+  unlink(path.c_str());
+  unlink((path + ".lock").c_str());
 }
 
 TEST(LetterdemoProgram, BindingFailuresAreToldAndEndWithZero) {
@@ -82,6 +86,7 @@ TEST(LetterdemoProgram, BindingFailuresAreToldAndEndWithZero) {
   ProgramResult headless = runProgram("letterdemo", {{}, "", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}}, ""});
   EXPECT_EQ(headless.status, 1);
   EXPECT_EQ(headless.errors, "letterdemo: no display could be opened: DISPLAY is not set\n");
+  unlink((SingleInstance::socketPath() + ".lock").c_str());
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "apps/common/version_dialog.h"
 #include "apps/letterdemo/main_window.h"
@@ -92,6 +94,18 @@ TEST(MainWindowView, MenuCommandsAndComingForward) {
   EXPECT_EQ(store.frame()[0], 0);
   EXPECT_EQ(store.frame()[board::kPageSize - 1], 0);
   EXPECT_EQ(store.frame()[board::kPageSize], 9);
+
+  // OK of the text dialog draws the text; a second OK with the same values takes it away again.
+  qputenv("TESSEL_AUTO_DISMISS", "1");
+  const std::vector<uint8_t> before(store.frame(), store.frame() + board::kWindowSize);
+  QAction* text = window.findChild<QAction*>(QStringLiteral("command40022"));
+  text->trigger();
+  size_t changed = 0;
+  for (uint32_t i = 0; i < board::kWindowSize; ++i) changed += store.frame()[i] != before[i];
+  EXPECT_GT(changed, 1000u);
+  text->trigger();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), store.frame()));
+  qunsetenv("TESSEL_AUTO_DISMISS");
 
   window.showMinimized();
   ASSERT_TRUE(window.isMinimized());
