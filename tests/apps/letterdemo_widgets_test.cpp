@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +73,8 @@ TEST(VersionDialogView, CaptionAndVersion) {
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("文字表示ｻﾝﾌﾟﾙのﾊﾞｰｼﾞｮﾝ情報"));
   EXPECT_EQ(child<QLabel>(dialog, "item1003")->text(), QStringLiteral("文字表示ｻﾝﾌﾟﾙ"));
   EXPECT_EQ(child<QLabel>(dialog, "item1004")->text(), QStringLiteral("1.5"));
+  // The dialog font's name is a Windows one; the face that stands for it is the IPA gothic.
+  EXPECT_EQ(QFontInfo(dialog.font()).family(), QStringLiteral("IPAPGothic"));
 }
 
 TEST(MainWindowView, MenuCommandsAndComingForward) {
