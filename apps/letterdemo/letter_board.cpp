@@ -31,7 +31,10 @@ int LetterBoard::bind() {
 }
 
 void LetterBoard::draw(const TextSettings& settings, platform::CodePage page) {
-  link_.writeRegisterWord(drawingRegisters(link_.readRegisterWord()));
+  // A word the driver refused to read is not written back: its all-ones stand-in would turn on
+  // burst capture and the camera and move the library to page 3.
+  if (std::optional<uint16_t> registers = link_.readRegisterWord())
+    link_.writeRegisterWord(drawingRegisters(*registers));
   platform::FontRecordBytes record = fontRecordOf(settings, page);
   setdspfont(record.data());
   uint8_t accessPage = link_.readRegister(board::kRegister1) & board::kAccessPageMask;
