@@ -2,10 +2,11 @@
 // knows the full-width characters such as － and ～ that the kit's texts use).
 #include "platform/code_page.h"
 
+#include <iconv.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <iconv.h>
 
 namespace tessel::platform {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 std::string normalised(std::string_view codeset) {
   std::string out;
   for (char c : codeset)
-    if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -34,7 +36,8 @@ std::string convert(std::string_view text, const char* to, const char* from, std
       if (errno == E2BIG) continue;
       // An unconvertible or broken sequence: replace one byte (or one UTF-8 character) and go on.
       size_t skip = 1;
-      if (std::string_view(from) == "UTF-8") skip = characterLength(CodePage::Utf8, std::string_view(in, inLeft));
+      if (std::string_view(from) == "UTF-8")
+        skip = characterLength(CodePage::Utf8, std::string_view(in, inLeft));
       out += replacement;
       in += skip;
       inLeft -= skip;
@@ -45,6 +48,16 @@ std::string convert(std::string_view text, const char* to, const char* from, std
 }
 
 }  // namespace
+
+size_t fittingLength(CodePage page, std::string_view text, size_t maxBytes) {
+  size_t fits = 0;
+  while (fits < text.size()) {
+    size_t next = fits + characterLength(page, text.substr(fits));
+    if (next > maxBytes) break;
+    fits = next;
+  }
+  return fits;
+}
 
 CodePage codePageOfLocale(std::string_view locale) {
   size_t dot = locale.find('.');
@@ -72,7 +85,11 @@ size_t characterLength(CodePage page, std::string_view text) {
   if (text.empty()) return 0;
   auto first = static_cast<uint8_t>(text[0]);
   if (page == CodePage::Cp932) return isLeadByte(page, first) && text.size() >= 2 && text[1] != '\0' ? 2 : 1;
-  size_t length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 1;
+  size_t length = first < 0x80           ? 1
+                  : (first >> 5) == 0x6  ? 2
+                  : (first >> 4) == 0xE  ? 3
+                  : (first >> 3) == 0x1E ? 4
+                                         : 1;
   if (length > text.size()) return 1;
   for (size_t i = 1; i < length; ++i)
     if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return 1;

@@ -22,6 +22,10 @@ bool isLeadByte(CodePage page, uint8_t byte);
 // Bytes of the character that starts at text[0] (1 for a stray or truncated byte; never past the end).
 size_t characterLength(CodePage page, std::string_view text);
 
+// Bytes of the longest start of `text` that holds only whole characters and at most `maxBytes`
+// bytes: where a text is cut to fit a buffer without splitting a character.
+size_t fittingLength(CodePage page, std::string_view text, size_t maxBytes);
+
 // Converts UTF-8 text (the catalogue's source form) into the code page; characters that the
 // code page cannot hold become '?'.
 std::string fromUtf8(std::string_view utf8, CodePage page);

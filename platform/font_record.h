@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace tessel::platform {
 
 inline constexpr size_t kFontRecordSize = 60;
@@ -46,6 +48,15 @@ inline void writeRecordInt(FontRecordBytes& r, size_t at, int32_t value) {
 inline std::string_view recordFaceName(const FontRecordBytes& r) {
   const char* name = reinterpret_cast<const char*>(r.data() + font_record::kFaceName);
   return std::string_view(name, strnlen(name, kFaceNameSize));
+}
+
+// Puts `name` (in the code page `page`) into the record's face name: as many whole characters as
+// fit in 31 bytes, so that the field always keeps its terminator and never ends in half a
+// character.
+inline void setRecordFaceName(FontRecordBytes& r, std::string_view name, CodePage page) {
+  size_t fits = fittingLength(page, name, kFaceNameSize - 1);
+  std::memset(r.data() + font_record::kFaceName, 0, kFaceNameSize);
+  std::memcpy(r.data() + font_record::kFaceName, name.data(), fits);
 }
 
 }  // namespace tessel::platform

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-namespace tessel::platform {
+namespace tessel::dialogs {
 
 QFont dialogFont() {
   QFont font;
@@ -27,4 +27,4 @@ QRect dialogRect(const QFont& font, int x, int y, int width, int height) {
   return QRect(origin.width(), origin.height(), size.width(), size.height());
 }
 
-}  // namespace tessel::platform
+}  // namespace tessel::dialogs

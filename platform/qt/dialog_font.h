@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace tessel::platform {
+namespace tessel::dialogs {
 
 // "ＭＳ Ｐゴシック" at 9 points, falling back to the face the kit's font configuration maps that
 // name to (fonts/tessel-fonts.conf), which the toolkit does not read.
@@ -17,4 +17,4 @@ QFont dialogFont();
 QSize dialogUnits(const QFont& font, int x, int y);
 QRect dialogRect(const QFont& font, int x, int y, int width, int height);
 
-}  // namespace tessel::platform
+}  // namespace tessel::dialogs

@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "platform/driver.h"
-#include "platform/driver_client.h"
+#include "tools/common/driver_link.h"
 #include "tools/common/tool.h"
 
 namespace tessel::tools {
@@ -22,25 +20,21 @@ class BoardBinding {
   // Binds board `boardIndex`: returns the window address (never 0), or 0 after printing why.
   uintptr_t openBoard(int32_t boardIndex);
   // Unmaps the window and closes the driver; safe to call again.
-  void closeBoard();
+  void closeBoard() { link_.close(); }
 
-  uintptr_t window() const { return window_; }
-  uint16_t ioBase() const { return ioBase_; }
+  uintptr_t window() const { return link_.window(); }
+  uint16_t ioBase() const { return link_.ioBase(); }
 
   // Register `n` (0-3) read with InPort8; 255 when the request fails.
-  uint8_t readRegister(uint16_t n) const;
+  uint8_t readRegister(uint16_t n) const { return link_.readRegister(n); }
   // Writes register `n` (0-3) with OutPort8; the reply is not examined.
-  void writeRegister(uint16_t n, uint8_t value) const;
+  void writeRegister(uint16_t n, uint8_t value) const { link_.writeRegister(n, value); }
   // Lines of the frame: 256 when the memory format is SeparateEven or SeparateOdd, else 512.
   int lineCount() const;
 
  private:
-  platform::DriverClient driver() const;
-
   const Tool& tool_;
-  std::unique_ptr<platform::DriverHandle> driver_;
-  uintptr_t window_ = 0;
-  uint16_t ioBase_ = 0;
+  DriverLink link_;
 };
 
 // The second line every tool prints after openBoard failed: "the memory cannot be had".

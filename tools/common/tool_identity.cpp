@@ -16,15 +16,9 @@ constexpr const char* kProductVersion = "1.0.0";
 
 std::string fitBuffer(const char* text, size_t bufferSize) {
   if (text == nullptr || bufferSize == 0) return {};
-  std::string_view rest(text);
-  std::string out;
-  while (!rest.empty()) {
-    size_t length = platform::characterLength(platform::CodePage::Utf8, rest);
-    if (out.size() + length > bufferSize - 1) break;
-    out.append(rest.substr(0, length));
-    rest.remove_prefix(length);
-  }
-  return out;
+  std::string_view value(text);
+  return std::string(
+      value.substr(0, platform::fittingLength(platform::CodePage::Utf8, value, bufferSize - 1)));
 }
 
 ToolIdentity readToolIdentity(const VersionData& data) {
@@ -33,7 +27,8 @@ ToolIdentity readToolIdentity(const VersionData& data) {
   identity.fileDescription = fitBuffer(data.fileDescription, kIdentityBufferSize);
   identity.internalName = fitBuffer(data.internalName, data.tailBufferSize);
   identity.legalCopyright = fitBuffer(kLegalCopyright, data.tailBufferSize);
-  identity.productVersion = fitBuffer(kProductVersion, data.tailBufferSize);
+  identity.productVersion =
+      fitBuffer(data.productVersion != nullptr ? data.productVersion : kProductVersion, data.tailBufferSize);
   return identity;
 }
 

@@ -95,25 +95,14 @@ TextSettings::TextSettings(platform::CodePage page) : codePage(page) {
   platform::writeRecordInt(font, at::kHeight, 100);
   platform::writeRecordInt(font, at::kWeight, 400);
   font[at::kCharSet] = kDefaultCharSet;
-  setFaceName(font, platform::fromUtf8("ＭＳ Ｐ明朝", page), page);
+  platform::setRecordFaceName(font, platform::fromUtf8("ＭＳ Ｐ明朝", page), page);
   text = platform::fromUtf8("こんにちは", page);
-}
-
-void setFaceName(platform::FontRecordBytes& record, std::string_view name, platform::CodePage page) {
-  size_t fits = 0;
-  while (fits < name.size()) {
-    size_t next = fits + platform::characterLength(page, name.substr(fits));
-    if (next > platform::kFaceNameSize - 1) break;
-    fits = next;
-  }
-  std::memset(record.data() + at::kFaceName, 0, platform::kFaceNameSize);
-  std::memcpy(record.data() + at::kFaceName, name.data(), fits);
 }
 
 LineResult runTextLine(std::string_view line, TextSettings& s) {
   if (matchNumbers(line, s, kFontSettings)) return LineResult::Continue;
   if (std::optional<std::string> face = matchKeyword(line, "facename", kStringCapacity)) {
-    setFaceName(s.font, *face, s.codePage);
+    platform::setRecordFaceName(s.font, *face, s.codePage);
     return LineResult::Continue;
   }
   if (matchNumbers(line, s, kPlaceSettings)) return LineResult::Continue;

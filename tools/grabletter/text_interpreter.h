@@ -24,10 +24,6 @@ struct TextSettings {
   std::string text;  // in the code page
 };
 
-// Puts `name` (in the code page) into the record's face name: as many whole characters as fit
-// in 31 bytes, so that the field always keeps its terminator.
-void setFaceName(platform::FontRecordBytes& record, std::string_view name, platform::CodePage page);
-
 enum class LineResult { Continue, Quit };
 
 // Works one trimmed line: a setting changes `settings`; "textout" hands the record and the string

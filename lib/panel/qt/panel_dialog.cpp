@@ -23,14 +23,14 @@ QString text(std::string_view utf8) {
 
 PanelDialog::PanelDialog(PanelModel& model, QWidget* owner) : QDialog(owner), model_(model) {
   setModal(true);
-  setFont(platform::dialogFont());
+  setFont(dialogs::dialogFont());
   build();
 }
 
 void PanelDialog::build() {
   const DialogTemplate& dialog = model_.dialogTemplate();
   setWindowTitle(text(dialog.caption));
-  setFixedSize(platform::dialogUnits(font(), dialog.width, dialog.height));
+  setFixedSize(dialogs::dialogUnits(font(), dialog.width, dialog.height));
   for (const ControlSpec& spec : dialog.controls) {
     QWidget* widget = nullptr;
     QAbstractButton* button = nullptr;
@@ -78,7 +78,7 @@ void PanelDialog::build() {
       }
     }
     widget->setGeometry(
-        platform::dialogRect(font(), spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height));
+        dialogs::dialogRect(font(), spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height));
     if (button != nullptr) {
       int controlId = spec.id;
       connect(button, &QAbstractButton::clicked, this,

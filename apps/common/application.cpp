@@ -1,0 +1,27 @@
+// Toolkit start-up.
+#include "apps/common/application.h"
+
+#include <cstdio>
+
+#include "platform/display_probe.h"
+#include "platform/standard_descriptors.h"
+
+namespace tessel::apps {
+
+std::unique_ptr<QApplication> startApplication(const char* programName) {
+  // Descriptors 0-2 must be open before anything else opens a file, so that no file of the
+  // program becomes its standard output by accident.
+  platform::openStandardDescriptors();
+  if (std::optional<std::string> problem = platform::displayProblem()) {
+    std::fprintf(stderr, "%s: %s\n", programName, problem->c_str());
+    return nullptr;
+  }
+  // The toolkit keeps references to its argument count and vector for its whole life.
+  static int argc = 1;
+  static char name[64];
+  static char* argv[] = {name, nullptr};
+  std::snprintf(name, sizeof name, "%s", programName);
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+}  // namespace tessel::apps

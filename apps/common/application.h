@@ -1,0 +1,17 @@
+// Starting a windowed program's toolkit: a display is checked for first, so that its absence is
+// one clear line on standard error and a non-zero exit, never the toolkit's abort.
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+namespace tessel::apps {
+
+// The application object, or null after writing "<program>: <why>" to standard error. The
+// program's own arguments are not handed to the toolkit: its options are the program's alone.
+std::unique_ptr<QApplication> startApplication(const char* programName);
+
+// Exit status of a program that could not start its toolkit.
+inline constexpr int kNoDisplayStatus = 1;
+
+}  // namespace tessel::apps
