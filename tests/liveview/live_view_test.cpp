@@ -47,10 +47,18 @@ uint8_t shownByte(const uint8_t* frame, uint8_t register0, uint8_t page, int32_t
   const int32_t k = row / 2;
   int32_t line = 0;
   switch (register0 & 6) {
-    case 0: line = 3 + row; break;
-    case 2: line = 3 + k; break;
-    case 4: line = 256 + 3 + k; break;
-    default: line = (row % 2 == 0 ? 0 : 256) + 3 + k; break;
+    case 0:
+      line = 3 + row;
+      break;
+    case 2:
+      line = 3 + k;
+      break;
+    case 4:
+      line = 256 + 3 + k;
+      break;
+    default:
+      line = (row % 2 == 0 ? 0 : 256) + 3 + k;
+      break;
   }
   return frame[page * board::kPageSize + line * board::kLinePitch + skippedColumns + column];
 }
@@ -68,8 +76,8 @@ void expectShown(ViewRig& rig, ScreenRect rect, uint8_t register0, uint8_t page,
     for (int32_t x = 0; x < 1280; ++x) {
       const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
       if (inside) {
-        const uint8_t v = shownByte(rig.store.frame(), register0, page, skippedColumns, firstRow + y - rect.top,
-                                    x - rect.left);
+        const uint8_t v = shownByte(rig.store.frame(), register0, page, skippedColumns,
+                                    firstRow + y - rect.top, x - rect.left);
         if (rig.screen->pixel(x, y) != displayPixel(depth, v) && mismatches++ < 5)
           ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << rig.screen->pixel(x, y);
       } else {
@@ -120,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"SeparateEven", 32, 2, 0, true, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
         ShowCase{"SeparateOdd", 24, 4, 1, true, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
         ShowCase{"SeparateFrame", 8, 6, 1, false, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
-        ShowCase{"LeftAndBottomClipped", 32, 0, 0, true, {-12, 536, 632, 1056}, 0, {0, 538, 630, 1024}, 10, 0},
+        ShowCase{
+            "LeftAndBottomClipped", 32, 0, 0, true, {-12, 536, 632, 1056}, 0, {0, 538, 630, 1024}, 10, 0},
         ShowCase{"OddHeight", 24, 6, 0, true, {10, 10, 47, 19}, 0, {12, 12, 45, 17}, 0, 0},
         ShowCase{"AboveTheTop", 24, 6, 0, true, {0, -9, 644, 511}, 0, {0 + 2, 0, 642, 509}, 0, 7},
         ShowCase{"BeyondBothSides", 32, 0, 0, true, {-10, 0, 2000, 520}, 0, {0, 2, 1280, 518}, 8, 0},
@@ -143,7 +152,8 @@ TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
       ASSERT_EQ(showLiveView(rig.state()), 0);
       shown[simd] = rig.screen->memory;
     }
-    EXPECT_EQ(rig.view().converter, simdConvertersAvailable() ? chooseConverter(true, depth) : chooseConverter(false, depth));
+    EXPECT_EQ(rig.view().converter,
+              simdConvertersAvailable() ? chooseConverter(true, depth) : chooseConverter(false, depth));
     EXPECT_TRUE(shown[0] == shown[1]) << depth << "-bit screens differ";
   }
 }
