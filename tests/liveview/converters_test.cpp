@@ -40,11 +40,17 @@ TEST(Converters, SimdGivesThePlainPixels) {
   std::mt19937 random(7);
   std::vector<uint8_t> source(200);
   for (auto& b : source) b = static_cast<uint8_t>(random());
-  for (int bytes : {3, 4}) {
-    auto plain = bytes == 3 ? convertRgb24Plain : convertRgb32Plain;
-    auto simd = bytes == 3 ? convertRgb24Simd : convertRgb32Simd;
+  struct Pair {
+    int bytes;
+    LineConverter plain, simd;
+  };
+  std::vector<Pair> pairs = {{3, convertRgb24Plain, convertRgb24Simd},
+                             {4, convertRgb32Plain, convertRgb32Ssse3},
+                             {4, convertRgb32Plain, convertRgb32Simd}};
+  if (__builtin_cpu_supports("avx2")) pairs.push_back({4, convertRgb32Plain, convertRgb32Avx2});
+  for (auto [bytes, plain, simd] : pairs) {
     for (int offset = 0; offset < 4; ++offset) {
-      for (int width = 0; width <= 70; ++width) {
+      for (int width = 0; width <= 100; ++width) {
         // One pixel beyond the line on each side stays as it was.
         std::vector<uint8_t> a((width + 2) * bytes, 0xEE), b((width + 2) * bytes, 0xEE);
         plain(source.data() + offset, a.data() + bytes, width);
