@@ -1,0 +1,157 @@
+// tesselsim monitor: what register 0 selects for the video output, and the window on a real X
+// server showing frame memory pixel for pixel, then nothing when the display is switched off.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/board_facts.h"
+#include "sim/monitor/video_output.h"
+#include "tests/support/paths.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/xvfb_server.h"
+
+namespace tessel::test {
+namespace {
+
+using sim::VideoSource;
+
+TEST(VideoOutput, FollowsRegistersZeroAndOne) {
+  struct Case {
+    uint8_t register0, register1;
+    VideoSource source;
+    bool frame, live;
+    const char* text;
+  } cases[] = {
+      {0x00, 0x00, VideoSource::None, false, false, "board 0: nothing (display off)"},
+      {0x08, 0x00, VideoSource::LiveInput, false, true, "board 0: live input"},
+      {0x10, 0x01, VideoSource::FrameMemory, true, false, "board 0: frame memory, mix, access page 1"},
+      {0x1E, 0x13, VideoSource::Both, true, true,
+       "board 0: live input and frame memory, separate frame, access page 3"},
+      {0x95, 0x42, VideoSource::FrameMemory, true, false,
+       "board 0: frame memory, separate odd, access page 2"},
+  };
+  for (const Case& c : cases) {
+    const sim::VideoOutput out = sim::videoOutputOf(c.register0, c.register1);
+    EXPECT_EQ(out.source, c.source) << int{c.register0};
+    EXPECT_EQ(out.showsFrameMemory(), c.frame) << int{c.register0};
+    EXPECT_EQ(out.showsLiveInput(), c.live) << int{c.register0};
+    EXPECT_EQ(sim::describeVideoOutput(0, out), c.text);
+  }
+  EXPECT_TRUE(sim::videoOutputOf(0x10, 1).sameLayout(sim::videoOutputOf(0x18, 1)));
+  EXPECT_FALSE(sim::videoOutputOf(0x10, 1).sameLayout(sim::videoOutputOf(0x12, 1)));
+  EXPECT_FALSE(sim::videoOutputOf(0x10, 1).sameLayout(sim::videoOutputOf(0x10, 2)));
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    pclose(pipe);
+  }
+  return text;
+}
+
+// The window's pixels as xwd gives them at depth 24 (32 bits a pixel, either byte order).
+struct Shot {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+bool takeShot(const std::string& window, const std::string& file, Shot& shot) {
+  if (std::system(("xwd -silent -id " + window + " -out " + file).c_str()) != 0) return false;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 100) return false;
+  auto word = [&](size_t at) { return uint32_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
+  const uint32_t header = word(0), order = word(28), bits = word(44), line = word(48), colours = word(76);
+  shot.width = word(16);
+  shot.height = word(20);
+  const size_t start = header + 12 * colours;
+  if (bits != 32 || b.size() < start + size_t{line} * shot.height) return false;
+  shot.pixels.resize(size_t{shot.width} * shot.height);
+  for (uint32_t y = 0; y < shot.height; ++y)
+    for (uint32_t x = 0; x < shot.width; ++x) {
+      const uint8_t* p = &b[start + size_t{y} * line + 4 * x];
+      shot.pixels[y * shot.width + x] =
+          (order == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16)) & 0xFFFFFF;
+    }
+  return true;
+}
+
+TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
+  if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+    GTEST_SKIP() << "xdotool or xwd is not installed";
+  XvfbServer server(24);
+  ASSERT_TRUE(server.running()) << server.error();
+  SimStore store;
+  std::mt19937 random(17);
+  for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
+  store.setReg(1, 2);     // access page 2
+  store.setReg(0, 0x10);  // frame memory, Mix
+
+  const pid_t monitor = fork();
+  if (monitor == 0) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const std::string program = binDir() + "/tesselsim";
+    execl(program.c_str(), program.c_str(), "monitor", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string window = commandOutput("xdotool search --sync --onlyvisible --name 'tesselsim monitor'");
+  ASSERT_FALSE(window.empty());
+  const std::string id = window.substr(0, window.find('\n'));
+  const std::string file = store.dir() + "/monitor.xwd";
+
+  // The picture area is the window's lowest 644 x 520; its drawing area starts 2 pixels in. The
+  // monitor refreshes at video rate, so the screenshot is taken again until the picture is there.
+  auto frameShown = [&](const Shot& shot) {
+    const uint32_t top = shot.height - 520;
+    for (uint32_t row = 0; row < 516; ++row)
+      for (uint32_t column = 0; column < 640; ++column) {
+        const uint8_t v = store.frame()[2 * board::kPageSize + (3 + row) * board::kLinePitch + column];
+        if (shot.pixels[(top + 2 + row) * shot.width + 2 + column] != v * 0x010101u) return false;
+      }
+    return true;
+  };
+  auto dark = [&](const Shot& shot) {
+    const uint32_t top = shot.height - 520;
+    for (uint32_t row = 0; row < 516; row += 5)
+      if (shot.pixels[(top + 2 + row) * shot.width + 2 + (row % 640)] != 0) return false;
+    return true;
+  };
+  Shot shot;
+  bool shown = false;
+  for (int attempt = 0; attempt < 200 && !shown; ++attempt)
+    shown = takeShot(id, file, shot) && frameShown(shot);
+  EXPECT_TRUE(shown) << "the window never showed page 2 of frame memory";
+  EXPECT_EQ(shot.width, 644u);
+
+  store.setReg(0, 0x00);  // display off
+  bool off = false;
+  for (int attempt = 0; attempt < 200 && !off; ++attempt) off = takeShot(id, file, shot) && dark(shot);
+  EXPECT_TRUE(off) << "the picture stayed after the display was switched off";
+
+  kill(monitor, SIGTERM);
+  int status = 0;
+  waitpid(monitor, &status, 0);
+}
+
+TEST(Monitor, WithoutDisplaySaysSo) {
+  SimStore store;
+  const std::string command = "env -u DISPLAY " + binDir() + "/tesselsim monitor 2>&1; echo status $?";
+  const std::string output = commandOutput(command);
+  EXPECT_NE(output.find("tesselsim monitor: no display could be opened"), std::string::npos) << output;
+  EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace tessel::test
