@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace tessel::sim {
+namespace tessel::monitor {
 
 bool displayReachable() {
   const char* name = std::getenv("DISPLAY");
@@ -16,4 +16,4 @@ bool displayReachable() {
   return true;
 }
 
-}  // namespace tessel::sim
+}  // namespace tessel::monitor

@@ -2,8 +2,8 @@
 // display; asking first gives the user a message and a status instead.
 #pragma once
 
-namespace tessel::sim {
+namespace tessel::monitor {
 
 bool displayReachable();
 
-}  // namespace tessel::sim
+}  // namespace tessel::monitor

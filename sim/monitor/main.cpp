@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   auto machine = sim::Machine::open(sim::storeDirectory(), error);
   if (!machine) return fail(error);
   if (boardIndex >= machine->boardCount()) return fail("there is no board " + std::to_string(boardIndex));
-  if (!sim::displayReachable()) return fail("no display could be opened (is DISPLAY set?)");
+  if (!monitor::displayReachable()) return fail("no display could be opened (is DISPLAY set?)");
 
   uintptr_t base = 0;
   uint16_t io = 0;
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   if (TS_DDrawCreate() < 0) return fail("the live view cannot reach the display");
 
   QApplication app(argc, argv);
-  sim::MonitorWindow window(machine->board(boardIndex), boardIndex);
+  monitor::MonitorWindow window(machine->board(boardIndex), boardIndex);
   window.show();
   const int status = app.exec();
   TS_DDrawRelease();

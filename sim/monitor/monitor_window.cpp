@@ -9,7 +9,7 @@
 #include "lib/tessel.h"
 #include "sim/board.h"
 
-namespace tessel::sim {
+namespace tessel::monitor {
 namespace {
 
 // The picture area's client size: the live view leaves a 2-pixel border, so the board's 640
@@ -82,4 +82,4 @@ void MonitorWindow::refresh() {
   if (bound_) TS_DDrawShow();
 }
 
-}  // namespace tessel::sim
+}  // namespace tessel::monitor

@@ -9,8 +9,12 @@
 #include "sim/monitor/video_output.h"
 
 namespace tessel::sim {
-
 class Board;
+}
+
+namespace tessel::monitor {
+
+using sim::Board;
 
 // The picture area: a native window of its own, so that the live view's pictures and Qt's
 // painting never meet. Qt paints it only while frame memory is not shown.
@@ -48,4 +52,4 @@ class MonitorWindow : public QWidget {
   bool first_ = true;
 };
 
-}  // namespace tessel::sim
+}  // namespace tessel::monitor

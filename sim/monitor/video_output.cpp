@@ -3,7 +3,7 @@
 
 #include "board/board_facts.h"
 
-namespace tessel::sim {
+namespace tessel::monitor {
 
 VideoOutput videoOutputOf(uint8_t register0, uint8_t register1) {
   VideoOutput out;
@@ -24,4 +24,4 @@ std::string describeVideoOutput(uint32_t board, const VideoOutput& output) {
   return text;
 }
 
-}  // namespace tessel::sim
+}  // namespace tessel::monitor

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tessel::sim {
+namespace tessel::monitor {
 
 enum class VideoSource : uint8_t { None = 0, LiveInput = 1, FrameMemory = 2, Both = 3 };
 
@@ -28,4 +28,4 @@ VideoOutput videoOutputOf(uint8_t register0, uint8_t register1);
 // One line for the window's status band, e.g. "board 0: frame memory, mix, access page 1".
 std::string describeVideoOutput(uint32_t board, const VideoOutput& output);
 
-}  // namespace tessel::sim
+}  // namespace tessel::monitor

@@ -21,7 +21,7 @@
 namespace tessel::test {
 namespace {
 
-using sim::VideoSource;
+using monitor::VideoSource;
 
 TEST(VideoOutput, FollowsRegistersZeroAndOne) {
   struct Case {
@@ -39,15 +39,15 @@ TEST(VideoOutput, FollowsRegistersZeroAndOne) {
        "board 0: frame memory, separate odd, access page 2"},
   };
   for (const Case& c : cases) {
-    const sim::VideoOutput out = sim::videoOutputOf(c.register0, c.register1);
+    const monitor::VideoOutput out = monitor::videoOutputOf(c.register0, c.register1);
     EXPECT_EQ(out.source, c.source) << int{c.register0};
     EXPECT_EQ(out.showsFrameMemory(), c.frame) << int{c.register0};
     EXPECT_EQ(out.showsLiveInput(), c.live) << int{c.register0};
-    EXPECT_EQ(sim::describeVideoOutput(0, out), c.text);
+    EXPECT_EQ(monitor::describeVideoOutput(0, out), c.text);
   }
-  EXPECT_TRUE(sim::videoOutputOf(0x10, 1).sameLayout(sim::videoOutputOf(0x18, 1)));
-  EXPECT_FALSE(sim::videoOutputOf(0x10, 1).sameLayout(sim::videoOutputOf(0x12, 1)));
-  EXPECT_FALSE(sim::videoOutputOf(0x10, 1).sameLayout(sim::videoOutputOf(0x10, 2)));
+  EXPECT_TRUE(monitor::videoOutputOf(0x10, 1).sameLayout(monitor::videoOutputOf(0x18, 1)));
+  EXPECT_FALSE(monitor::videoOutputOf(0x10, 1).sameLayout(monitor::videoOutputOf(0x12, 1)));
+  EXPECT_FALSE(monitor::videoOutputOf(0x10, 1).sameLayout(monitor::videoOutputOf(0x10, 2)));
 }
 
 std::string commandOutput(const std::string& command) {
