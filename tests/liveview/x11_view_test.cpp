@@ -11,8 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,52 +18,11 @@
 #include "board/board_facts.h"
 #include "lib/tessel.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/window_dump.h"
 #include "tests/support/xvfb_server.h"
 
 namespace tessel::test {
 namespace {
-
-// An X window dump: the header's 25 big-endian words, the colormap, then the pixels.
-struct WindowDump {
-  uint32_t width = 0, height = 0, bitsPerPixel = 0, bytesPerLine = 0, byteOrder = 0;
-  std::vector<uint16_t> greys;  // red of each colormap entry, by pixel value (0 when not given)
-  std::vector<uint8_t> pixels;
-
-  uint32_t pixel(uint32_t x, uint32_t y) const {
-    const uint8_t* p = pixels.data() + y * bytesPerLine + x * (bitsPerPixel / 8);
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < bitsPerPixel / 8; ++i) {
-      const uint32_t byte = byteOrder == 0 ? p[i] : p[bitsPerPixel / 8 - 1 - i];
-      value |= byte << (8 * i);
-    }
-    return value;
-  }
-};
-
-uint32_t bigEndian(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-
-bool readDump(const std::string& path, WindowDump& dump) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 100) return false;
-  auto word = [&](int i) { return bigEndian(bytes.data() + 4 * i); };
-  const uint32_t headerSize = word(0), colours = word(19);
-  dump.width = word(4);
-  dump.height = word(5);
-  dump.byteOrder = word(7);
-  dump.bitsPerPixel = word(11);
-  dump.bytesPerLine = word(12);
-  size_t at = headerSize;
-  dump.greys.assign(256, 0);
-  for (uint32_t i = 0; i < colours; ++i, at += 12) {
-    const uint32_t index = bigEndian(&bytes[at]);
-    if (index < 256) dump.greys[index] = static_cast<uint16_t>(bytes[at + 4] << 8 | bytes[at + 5]);
-  }
-  const size_t size = size_t{dump.bytesPerLine} * dump.height;
-  if (bytes.size() < at + size) return false;
-  dump.pixels.assign(bytes.begin() + at, bytes.begin() + at + size);
-  return true;
-}
 
 struct ServerCase {
   const char* name;
@@ -108,11 +65,8 @@ TEST_P(OnXServer, WindowShowsFrameMemoryPixelForPixel) {
   EXPECT_EQ(PalChange(window), 1);
   ASSERT_EQ(TS_DDrawShow(), 0);
 
-  const std::string shot = store.dir() + "/window.xwd";
-  const std::string command = "xwd -silent -id " + std::to_string(window) + " -out " + shot;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   WindowDump dump;
-  ASSERT_TRUE(readDump(shot, dump));
+  ASSERT_TRUE(dumpWindow(std::to_string(window), store.dir() + "/window.xwd", dump));
   ASSERT_EQ(dump.width, 644u);
   ASSERT_EQ(dump.height, 520u);
 
@@ -124,7 +78,7 @@ TEST_P(OnXServer, WindowShowsFrameMemoryPixelForPixel) {
       const uint32_t shown = dump.pixel(2 + column, 22 + row);
       bool right = false;
       if (c.depth == 8)
-        right = shown == 10u + (v >> 1) && dump.greys[shown] >> 8 == 2 * (v >> 1) + 1;
+        right = shown == 10u + (v >> 1) && dump.reds[shown] >> 8 == 2 * (v >> 1) + 1;
       else
         right = (shown & 0xFFFFFF) == v * 0x010101u;
       if (!right && mismatches++ < 5)

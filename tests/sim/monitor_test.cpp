@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "sim/monitor/video_output.h"
 #include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/window_dump.h"
 #include "tests/support/xvfb_server.h"
 
 namespace tessel::test {
@@ -60,33 +59,6 @@ std::string commandOutput(const std::string& command) {
   return text;
 }
 
-// The window's pixels as xwd gives them at depth 24 (32 bits a pixel, either byte order).
-struct Shot {
-  uint32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
-
-bool takeShot(const std::string& window, const std::string& file, Shot& shot) {
-  if (std::system(("xwd -silent -id " + window + " -out " + file).c_str()) != 0) return false;
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 100) return false;
-  auto word = [&](size_t at) { return uint32_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
-  const uint32_t header = word(0), order = word(28), bits = word(44), line = word(48), colours = word(76);
-  shot.width = word(16);
-  shot.height = word(20);
-  const size_t start = header + 12 * colours;
-  if (bits != 32 || b.size() < start + size_t{line} * shot.height) return false;
-  shot.pixels.resize(size_t{shot.width} * shot.height);
-  for (uint32_t y = 0; y < shot.height; ++y)
-    for (uint32_t x = 0; x < shot.width; ++x) {
-      const uint8_t* p = &b[start + size_t{y} * line + 4 * x];
-      shot.pixels[y * shot.width + x] =
-          (order == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16)) & 0xFFFFFF;
-    }
-  return true;
-}
-
 TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
   if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
   if (std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
@@ -113,31 +85,31 @@ TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
 
   // The picture area is the window's lowest 644 x 520; its drawing area starts 2 pixels in. The
   // monitor refreshes at video rate, so the screenshot is taken again until the picture is there.
-  auto frameShown = [&](const Shot& shot) {
+  auto frameShown = [&](const WindowDump& shot) {
     const uint32_t top = shot.height - 520;
     for (uint32_t row = 0; row < 516; ++row)
       for (uint32_t column = 0; column < 640; ++column) {
         const uint8_t v = store.frame()[2 * board::kPageSize + (3 + row) * board::kLinePitch + column];
-        if (shot.pixels[(top + 2 + row) * shot.width + 2 + column] != v * 0x010101u) return false;
+        if ((shot.pixel(2 + column, top + 2 + row) & 0xFFFFFF) != v * 0x010101u) return false;
       }
     return true;
   };
-  auto dark = [&](const Shot& shot) {
+  auto dark = [&](const WindowDump& shot) {
     const uint32_t top = shot.height - 520;
     for (uint32_t row = 0; row < 516; row += 5)
-      if (shot.pixels[(top + 2 + row) * shot.width + 2 + (row % 640)] != 0) return false;
+      if ((shot.pixel(2 + row % 640, top + 2 + row) & 0xFFFFFF) != 0) return false;
     return true;
   };
-  Shot shot;
+  WindowDump shot;
   bool shown = false;
-  for (int attempt = 0; attempt < 200 && !shown; ++attempt)
-    shown = takeShot(id, file, shot) && frameShown(shot);
+  for (int attempt = 0; attempt < 60 && !shown; ++attempt)
+    shown = dumpWindow(id, file, shot) && frameShown(shot);
   EXPECT_TRUE(shown) << "the window never showed page 2 of frame memory";
   EXPECT_EQ(shot.width, 644u);
 
   store.setReg(0, 0x00);  // display off
   bool off = false;
-  for (int attempt = 0; attempt < 200 && !off; ++attempt) off = takeShot(id, file, shot) && dark(shot);
+  for (int attempt = 0; attempt < 60 && !off; ++attempt) off = dumpWindow(id, file, shot) && dark(shot);
   EXPECT_TRUE(off) << "the picture stayed after the display was switched off";
 
   kill(monitor, SIGTERM);
