@@ -78,8 +78,9 @@ TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
     execl(program.c_str(), program.c_str(), "monitor", static_cast<char*>(nullptr));
     _exit(127);
   }
-  const std::string window = commandOutput("xdotool search --sync --onlyvisible --name 'tesselsim monitor'");
-  ASSERT_FALSE(window.empty());
+  const std::string window =
+      commandOutput("timeout 60 xdotool search --sync --onlyvisible --name 'tesselsim monitor'");
+  ASSERT_FALSE(window.empty()) << "the monitor window did not appear";
   const std::string id = window.substr(0, window.find('\n'));
   const std::string file = store.dir() + "/monitor.xwd";
 
