@@ -46,7 +46,9 @@ const char* const kUsage =
     "                 the 640 x 512 frame\n"
     "  engine [--detach]\n"
     "                 run the capture engine, which the board starts itself when a capture\n"
-    "                 needs it; it ends when no capture runs\n";
+    "                 needs it; it ends when no capture runs\n"
+    "  monitor [--board N]\n"
+    "                 a window showing the board's video output, as register 0 selects it\n";
 
 // The faults' part of the usage, from the catalogue.
 void printFaultHelp(std::FILE* out) {
@@ -294,6 +296,21 @@ int dump(int argc, char** argv) {
   return 0;
 }
 
+// The monitor is a windowed program of its own beside tesselsim, so that tesselsim starts without
+// the window system.
+int monitor(int argc, char** argv) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return fail("cannot find the monitor program");
+  std::string path(self, static_cast<size_t>(length));
+  path = path.substr(0, path.rfind('/') + 1) + "tesselsim-monitor";
+  std::vector<char*> arguments = {path.data()};
+  for (int i = 2; i < argc; ++i) arguments.push_back(argv[i]);
+  arguments.push_back(nullptr);
+  execv(path.c_str(), arguments.data());
+  return fail("cannot start " + path + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,5 +331,6 @@ int main(int argc, char** argv) {
   if (command == "fault") return fault(argc, argv);
   if (command == "input") return input(argc, argv);
   if (command == "engine") return engine(argc, argv);
+  if (command == "monitor") return monitor(argc, argv);
   return fail("unknown command '" + command + "' (tesselsim --help)");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/display.h"
 #include "platform/driver.h"
 #include "platform/driver_client.h"
 #include "platform/file.h"
@@ -18,6 +19,7 @@ struct Environment {
   platform::DriverOpener* drivers;
   platform::PortSpace* ports;
   platform::FileSystem* files;
+  platform::DisplayOpener* displays = nullptr;  // null: the window system's, loaded when needed
 };
 
 // The board the library works on: frame-memory base, I/O base of register 0, driver handle.
@@ -48,7 +50,8 @@ struct BoardControlState {
   int32_t boardIndex = 0;        // board index of the open panel
 };
 
-struct TextState;  // text drawing's font and rasteriser (lib/draw/text_state.h)
+struct TextState;      // text drawing's font and rasteriser (lib/draw/text_state.h)
+struct LiveViewState;  // the live view's display, geometry and palette (lib/liveview/live_view.h)
 
 inline constexpr size_t kLineBufferSize = 2560;
 
@@ -75,6 +78,8 @@ struct LibraryState {
   // The last kernel record of the filter.
   std::array<int16_t, 12> filterKernel{};
   BoardControlState boardControl;
+  // The one live view of the process; made on first use.
+  std::shared_ptr<LiveViewState> liveView;
 
   void fail(int32_t code) { lastError = code; }
 };

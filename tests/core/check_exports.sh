@@ -5,7 +5,8 @@
 # simulated board that the kit's own programs reach through the library.
 set -euo pipefail
 library=$1 map=$2 header=$3 unbuilt_list=$4
-names() { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' | sort -u; }
+# An empty list (every export built) is no error: grep finding nothing must not end the script.
+names() { { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' || true; } | sort -u; }
 listed=$(sed -n '/global:/,/extern/p' "$map" | tr -s ' ;\n' '\n' | grep -vE '^(global|local|extern):?$' | names)
 declared=$(grep -E '^TESSEL_API' "$header" | grep -oE '^TESSEL_API [^(]*\(' |
            sed -E 's/.*[ *]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | names)

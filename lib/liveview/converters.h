@@ -1,0 +1,35 @@
+// The five pixel converters of the live view: each turns a line of grey frame-memory bytes into
+// display pixels, and runs both passes of a view.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/liveview/view_geometry.h"
+
+namespace tessel {
+
+enum class Converter : uint8_t {
+  Indexed8,   // one byte: palette index 10 + (v >> 1)
+  Rgb24,      // three bytes v, v, v
+  Rgb32,      // four bytes v, v, v, 0
+  Rgb24Simd,  // the same pixels, 16 at a step
+  Rgb32Simd,
+};
+
+// The first palette index the live palette's greys take on an 8-bit display.
+inline constexpr int32_t kFirstLiveIndex = 10;
+
+// The converter for a display depth (8, 24 or 32 bits) with or without the SIMD path. The SIMD
+// path is taken only where the processor has it, whatever the flag says.
+Converter chooseConverter(bool simd, int32_t depth);
+
+using LineConverter = void (*)(const uint8_t* source, uint8_t* destination, int32_t width);
+LineConverter lineConverter(Converter converter);
+
+// Both passes of the view into the locked rectangle at `first`, whose lines are `pitch` apart.
+void convertView(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch);
+
+// True when the processor runs the SIMD converters.
+bool simdConvertersAvailable();
+
+}  // namespace tessel

@@ -1,0 +1,38 @@
+// Where the live view draws and what it reads: the drawing rectangle on the desktop, the two
+// passes over every second display line, and the frame-memory walks by memory format.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+
+namespace tessel {
+
+// The board as the view reads it: the memory base, the bytes of the window from it to its end,
+// and registers 0 and 1 (memory format and access page).
+struct FrameSource {
+  uintptr_t memoryBase = 0;
+  uint64_t room = 0;
+  uint8_t register0 = 0;
+  uint8_t register1 = 0;
+};
+
+struct ViewGeometry {
+  platform::ScreenRect rect;  // the drawing rectangle on the desktop, inside it
+  int32_t width = 0;          // pixels of each line
+  int32_t linesA = 0;         // pass A: display rows 0, 2, 4, ...
+  int32_t linesB = 0;         // pass B: display rows 1, 3, 5, ...
+  uintptr_t sourceA = 0;
+  uintptr_t sourceB = 0;
+  int32_t sourceStep = 0;  // bytes from one line of a pass to the next
+  bool empty() const { return width <= 0 || linesA <= 0; }
+};
+
+// The drawing rectangle of a client area (desktop coordinates) that leaves `header` lines free at
+// its top, clipped to the desktop, and the walk through frame memory that fills it. Rows and
+// columns that would lie outside the desktop, or read beyond the frame-memory window, are left
+// out; the result is empty when nothing remains.
+ViewGeometry placeView(const platform::ScreenRect& client, const platform::ScreenRect& desktop,
+                       int32_t header, const FrameSource& source);
+
+}  // namespace tessel

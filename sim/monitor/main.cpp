@@ -1,0 +1,66 @@
+// tesselsim-monitor (run as "tesselsim monitor"): a window showing what the simulated board sends
+// to its video output. The frame memory comes through the library's live view.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/board_facts.h"
+#include "lib/tessel.h"
+#include "sim/machine.h"
+#include "sim/monitor/display_check.h"
+#include "sim/monitor/monitor_window.h"
+
+using namespace tessel;
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "tesselsim monitor: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t boardIndex = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    char* end = nullptr;
+    if (arg == "--board" && i + 1 < argc) {
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || value < 0 || value >= static_cast<long>(sim::kMaxBoards))
+        return fail(std::string("bad value for --board: ") + argv[i]);
+      boardIndex = static_cast<uint32_t>(value);
+    } else if (arg == "--help" || arg == "-h") {
+      std::puts(
+          "usage: tesselsim monitor [--board N]\n\nA window showing the board's video output: live input, "
+          "frame memory, both, or nothing, as register 0 selects.");
+      return 0;
+    } else {
+      return fail("unknown option: " + arg);
+    }
+  }
+
+  std::string error;
+  auto machine = sim::Machine::open(sim::storeDirectory(), error);
+  if (!machine) return fail(error);
+  if (boardIndex >= machine->boardCount()) return fail("there is no board " + std::to_string(boardIndex));
+  if (!monitor::displayReachable()) return fail("no display could be opened (is DISPLAY set?)");
+
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  const intptr_t handle = frmOpen(board::kDeviceId, static_cast<int32_t>(boardIndex), &base, &io);
+  if (handle == 0) return fail("the driver is not loaded (tesselsim plug)");
+  if (io == 0xFFFF) return fail("board " + std::to_string(boardIndex) + " cannot be mapped");
+  if (TS_DDrawCreate() < 0) return fail("the live view cannot reach the display");
+
+  QApplication app(argc, argv);
+  monitor::MonitorWindow window(machine->board(boardIndex), boardIndex);
+  window.show();
+  const int status = app.exec();
+  TS_DDrawRelease();
+  frmClose(base);
+  return status;
+}

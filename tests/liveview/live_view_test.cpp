@@ -1,0 +1,291 @@
+// The live view on an in-memory display and the simulated board: result codes, what each show
+// writes (and that it writes nothing else), and the live palette of 8-bit displays.
+#include "lib/liveview/live_view.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "board/board_facts.h"
+#include "platform/memory_display.h"
+#include "tests/support/sim_fixture.h"
+
+namespace tessel::test {
+namespace {
+
+using platform::MemoryScreen;
+using platform::ScreenRect;
+
+constexpr uintptr_t kWindow = 0x400001;
+constexpr uint8_t kUntouched = 0x5A;
+
+struct ViewRig {
+  explicit ViewRig(int32_t depth)
+      : library(store, true), screen(std::make_shared<MemoryScreen>(1280, 1024, depth)), displays(screen) {
+    library.bind();
+    state().env.displays = &displays;
+    screen->clear(kUntouched);
+    std::mt19937 random(depth);
+    for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
+  }
+  ~ViewRig() { releaseLiveView(state()); }
+  LibraryState& state() { return library.state(); }
+  LiveViewState& view() { return liveViewState(state()); }
+  void place(ScreenRect client) { screen->windows[kWindow] = client; }
+
+  SimStore store;
+  SimLibrary library;
+  std::shared_ptr<MemoryScreen> screen;
+  platform::MemoryDisplays displays;
+};
+
+// The frame-memory byte that display row `row`, column `column` of the view shows: in Mix memory
+// line 3 + row, in the single-field formats field line 3 + row / 2 twice, in SeparateFrame the
+// field areas by turns.
+uint8_t shownByte(const uint8_t* frame, uint8_t register0, uint8_t page, int32_t skippedColumns, int32_t row,
+                  int32_t column) {
+  const int32_t k = row / 2;
+  int32_t line = 0;
+  switch (register0 & 6) {
+    case 0:
+      line = 3 + row;
+      break;
+    case 2:
+      line = 3 + k;
+      break;
+    case 4:
+      line = 256 + 3 + k;
+      break;
+    default:
+      line = (row % 2 == 0 ? 0 : 256) + 3 + k;
+      break;
+  }
+  return frame[page * board::kPageSize + line * board::kLinePitch + skippedColumns + column];
+}
+
+uint32_t displayPixel(int32_t depth, uint8_t v) { return depth == 8 ? 10u + (v >> 1) : v * 0x010101u; }
+
+// Every pixel of `rect` shows the frame as the view's walk reads it (its first display row being
+// row `firstRow` of the unclipped view); every other byte of the screen is untouched.
+void expectShown(ViewRig& rig, ScreenRect rect, uint8_t register0, uint8_t page, int32_t skippedColumns,
+                 int32_t firstRow) {
+  const int32_t depth = rig.screen->description.bitsPerPixel;
+  const int32_t bytes = depth / 8;
+  int mismatches = 0, outside = 0;
+  for (int32_t y = 0; y < 1024; ++y) {
+    for (int32_t x = 0; x < 1280; ++x) {
+      const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+      if (inside) {
+        const uint8_t v = shownByte(rig.store.frame(), register0, page, skippedColumns,
+                                    firstRow + y - rect.top, x - rect.left);
+        if (rig.screen->pixel(x, y) != displayPixel(depth, v) && mismatches++ < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << rig.screen->pixel(x, y);
+      } else {
+        for (int32_t b = 0; b < bytes; ++b) outside += rig.screen->at(x, y)[b] != kUntouched;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(outside, 0) << "bytes written outside the drawing rectangle";
+  EXPECT_TRUE(rig.screen->guardsIntact());
+}
+
+struct ShowCase {
+  const char* name;
+  int32_t depth;
+  uint8_t register0, register1;
+  bool simd;
+  ScreenRect client;
+  int32_t header;
+  ScreenRect drawn;  // where the picture must land
+  int32_t skippedColumns, firstRow;
+};
+
+class Show : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(Show, WritesTheFrameIntoTheDrawingRectangleOnly) {
+  const ShowCase& c = GetParam();
+  ViewRig rig(c.depth);
+  rig.store.setReg(0, c.register0);
+  rig.store.setReg(1, c.register1);
+  rig.place(c.client);
+  ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+  rig.view().simd = c.simd;
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, c.header), 0);
+  EXPECT_EQ(showLiveView(rig.state()), 0);
+  expectShown(rig, c.drawn, c.register0, c.register1 & 3, c.skippedColumns, c.firstRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Show,
+    testing::Values(
+        ShowCase{"Mix32", 32, 0, 0, false, {100, 50, 744, 570}, 0, {102, 52, 742, 568}, 0, 0},
+        ShowCase{"Mix32Simd", 32, 0, 0, true, {100, 50, 744, 570}, 0, {102, 52, 742, 568}, 0, 0},
+        ShowCase{"Mix24", 24, 0, 0, false, {100, 50, 744, 570}, 20, {102, 72, 742, 568}, 0, 0},
+        ShowCase{"Mix24Simd", 24, 0, 0, true, {100, 50, 744, 570}, 20, {102, 72, 742, 568}, 0, 0},
+        ShowCase{"Mix8", 8, 0, 0, false, {100, 50, 744, 570}, 0, {102, 52, 742, 568}, 0, 0},
+        ShowCase{"AccessPage2Mix", 32, 0, 2, true, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
+        ShowCase{"SeparateEven", 32, 2, 0, true, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
+        ShowCase{"SeparateOdd", 24, 4, 1, true, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
+        ShowCase{"SeparateFrame", 8, 6, 1, false, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
+        ShowCase{
+            "LeftAndBottomClipped", 32, 0, 0, true, {-12, 536, 632, 1056}, 0, {0, 538, 630, 1024}, 10, 0},
+        ShowCase{"OddHeight", 24, 6, 0, true, {10, 10, 47, 19}, 0, {12, 12, 45, 17}, 0, 0},
+        ShowCase{"AboveTheTop", 24, 6, 0, true, {0, -9, 644, 511}, 0, {0 + 2, 0, 642, 509}, 0, 7},
+        ShowCase{"BeyondBothSides", 32, 0, 0, true, {-10, 0, 2000, 520}, 0, {0, 2, 1280, 518}, 8, 0},
+        ShowCase{"OnePixelWide", 32, 0, 0, true, {0, 0, 5, 520}, 0, {2, 2, 3, 518}, 0, 0},
+        ShowCase{"SevenPixelsWide", 24, 0, 0, true, {0, 0, 11, 520}, 0, {2, 2, 9, 518}, 0, 0},
+        ShowCase{"OneLineHigh", 8, 0, 0, false, {0, 0, 644, 5}, 0, {2, 2, 642, 3}, 0, 0},
+        ShowCase{"TallerThanTheFrame", 32, 0, 3, true, {0, 0, 644, 1004}, 0, {2, 2, 642, 511}, 0, 0}),
+    [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+
+TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
+  for (int32_t depth : {24, 32}) {
+    ViewRig rig(depth);
+    rig.place({3, 7, 3 + 4 + 637, 7 + 4 + 301});  // odd width: SIMD steps and a tail on every line
+    ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+    std::vector<uint8_t> shown[2];
+    for (bool simd : {false, true}) {
+      rig.view().simd = simd;
+      ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+      rig.screen->clear(kUntouched);
+      ASSERT_EQ(showLiveView(rig.state()), 0);
+      shown[simd] = rig.screen->memory;
+    }
+    EXPECT_EQ(rig.view().converter,
+              simdConvertersAvailable() ? chooseConverter(true, depth) : chooseConverter(false, depth));
+    EXPECT_TRUE(shown[0] == shown[1]) << depth << "-bit screens differ";
+  }
+}
+
+TEST(LiveView, ResultCodes) {
+  ViewRig rig(32);
+  rig.place({0, 0, 644, 520});
+  EXPECT_EQ(bindLiveView(rig.state(), kWindow, 0), -1) << "not created";
+  EXPECT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(changeLivePalette(rig.state(), kWindow), 1);
+
+  for (int32_t code : {-1, -2, -3}) {
+    rig.screen->openCode = code;
+    EXPECT_EQ(createLiveView(rig.state()), code);
+    EXPECT_EQ(bindLiveView(rig.state(), kWindow, 0), -1);
+  }
+  rig.screen->openCode = 0;
+  ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+  EXPECT_EQ(showLiveView(rig.state()), 0) << "show before binding";
+  EXPECT_EQ(rig.screen->locks, 0);
+
+  struct Refusal {
+    const char* name;
+    void (*spoil)(MemoryScreen&);
+    int32_t code;
+  } refusals[] = {
+      {"description unreadable", [](MemoryScreen& s) { s.describeFails = true; }, -2},
+      {"description incomplete", [](MemoryScreen& s) { s.description.complete = false; }, -2},
+      {"not RGB", [](MemoryScreen& s) { s.description.rgb = false; }, -3},
+      {"16-bit display", [](MemoryScreen& s) { s.description.bitsPerPixel = 16; }, -3},
+      {"8-bit without a palette", [](MemoryScreen& s) { s.description.bitsPerPixel = 8; }, -3},
+  };
+  for (const Refusal& r : refusals) {
+    MemoryScreen saved = *rig.screen;
+    r.spoil(*rig.screen);
+    EXPECT_EQ(bindLiveView(rig.state(), kWindow, 0), r.code) << r.name;
+    EXPECT_EQ(showLiveView(rig.state()), 0) << r.name;
+    EXPECT_EQ(rig.screen->locks, 0) << r.name;
+    *rig.screen = saved;
+  }
+  EXPECT_EQ(rig.view().depth, 8) << "the depth is recorded before it is refused";
+
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  rig.screen->lockCode = -5;
+  EXPECT_EQ(showLiveView(rig.state()), -5);
+  EXPECT_EQ(rig.screen->pixel(2, 2), kUntouched * 0x01010101u) << "nothing drawn when the lock fails";
+  rig.screen->lockCode = 0;
+  rig.screen->unlockCode = 9;
+  EXPECT_EQ(showLiveView(rig.state()), 9);
+  rig.screen->unlockCode = 0;
+
+  // A failed binding leaves the earlier one in force.
+  rig.place({500, 500, 600, 600});
+  rig.screen->describeFails = true;
+  EXPECT_EQ(bindLiveView(rig.state(), kWindow, 0), -2);
+  rig.screen->describeFails = false;
+  EXPECT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->lockedRect.left, 2);
+  EXPECT_EQ(rig.screen->lockedRect.bottom, 518);
+
+  releaseLiveView(rig.state());
+  EXPECT_EQ(rig.view().flags, 0u);
+  const int locks = rig.screen->locks;
+  EXPECT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->locks, locks);
+}
+
+TEST(LiveView, UnknownWindowBindsAndDrawsNothing) {
+  ViewRig rig(32);
+  ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), 0);
+  EXPECT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->locks, 0);
+}
+
+TEST(LiveView, EightBitDisplayGetsTheLivePalette) {
+  ViewRig rig(8);
+  rig.place({0, 0, 644, 520});
+  const auto former = rig.screen->screenPalette;
+  rig.store.frame()[3 * 1024] = 0;
+  rig.store.frame()[3 * 1024 + 1] = 255;
+  ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+  EXPECT_EQ(changeLivePalette(rig.state(), kWindow), 1) << "no palette before binding";
+  EXPECT_EQ(rig.screen->palettesCreated, 0);
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  EXPECT_EQ(rig.screen->palettesCreated, 1);
+  ASSERT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->pixel(2, 2), 10u);
+  EXPECT_EQ(rig.screen->pixel(3, 2), 137u);
+
+  EXPECT_EQ(changeLivePalette(rig.state(), kWindow), 1);
+  EXPECT_EQ(rig.screen->paletteWindow, kWindow);
+  for (int32_t v : {0, 1, 2, 100, 254, 255}) {
+    const platform::PaletteColour shown = rig.screen->screenPalette[10 + (v >> 1)];
+    const int grey = (v >> 1) * 2 + 1;
+    EXPECT_EQ(shown.red, grey);
+    EXPECT_EQ(shown.green, grey);
+    EXPECT_EQ(shown.blue, grey);
+  }
+  EXPECT_EQ(rig.screen->screenPalette[138].red, 255);
+  EXPECT_EQ(rig.screen->screenPalette[139].blue, 255);
+
+  EXPECT_EQ(changeLivePalette(rig.state(), 0), 1);
+  EXPECT_EQ(rig.screen->screenPalette[10].green, former[10].green) << "the screen's former palette is back";
+
+  // Binding again keeps the palette; release gives the former one back, and the next view makes
+  // a new one.
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  EXPECT_EQ(rig.screen->palettesCreated, 1);
+  changeLivePalette(rig.state(), kWindow);
+  releaseLiveView(rig.state());
+  EXPECT_TRUE(rig.screen->livePalette.empty());
+  EXPECT_EQ(rig.screen->screenPalette[10].green, former[10].green);
+  ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  EXPECT_EQ(rig.screen->palettesCreated, 2);
+  EXPECT_EQ(rig.screen->livePalette.size(), 130u);
+  changeLivePalette(rig.state(), kWindow);
+  EXPECT_EQ(rig.screen->screenPalette[137].red, 255);
+}
+
+TEST(LiveView, PaletteChangeIgnoredOnColourDisplays) {
+  ViewRig rig(32);
+  rig.place({0, 0, 644, 520});
+  const auto before = rig.screen->screenPalette;
+  ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  EXPECT_EQ(changeLivePalette(rig.state(), kWindow), 1);
+  EXPECT_EQ(changeLivePalette(rig.state(), 0), 1);
+  EXPECT_EQ(rig.screen->palettesCreated, 0);
+  EXPECT_EQ(rig.screen->screenPalette[10].red, before[10].red);
+}
+
+}  // namespace
+}  // namespace tessel::test

@@ -1,0 +1,120 @@
+// The live view through the library's exports on a real X server: a plain Xlib window shows the
+// simulated board's frame memory, and a screenshot of the window taken with xwd holds exactly the
+// converted pixels (at depth 8 the indexes, and the greys the window's colormap gives them).
+// gtest comes first: Xlib defines None as a macro, which gtest uses as a name.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/board_facts.h"
+#include "lib/tessel.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/window_dump.h"
+#include "tests/support/xvfb_server.h"
+
+namespace tessel::test {
+namespace {
+
+struct ServerCase {
+  const char* name;
+  int depth;
+  const char* extra;  // Xvfb arguments
+};
+
+class OnXServer : public testing::TestWithParam<ServerCase> {};
+
+TEST_P(OnXServer, WindowShowsFrameMemoryPixelForPixel) {
+  const ServerCase& c = GetParam();
+  if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  XvfbServer server(c.depth, c.extra);
+  ASSERT_TRUE(server.running()) << server.error();
+
+  SimStore store;
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  const intptr_t handle = frmOpen(board::kDeviceId, 0, &base, &io);
+  ASSERT_NE(handle, 0);
+  std::mt19937 random(11);
+  for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
+  store.setReg(0, 0);  // Mix
+  store.setReg(1, 1);  // access page 1
+
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const int screen = DefaultScreen(x);
+  const unsigned long background = c.depth == 8 ? 200 : 0x123456;
+  const Window window = XCreateSimpleWindow(x, RootWindow(x, screen), 37, 21, 644, 520, 0, 0, background);
+  XSelectInput(x, window, StructureNotifyMask);
+  XMapWindow(x, window);
+  for (XEvent event; XNextEvent(x, &event), event.type != MapNotify;) {
+  }
+  XClearWindow(x, window);
+  XSync(x, False);
+
+  ASSERT_EQ(TS_DDrawCreate(), 7);
+  ASSERT_EQ(TS_DDrawGetparms(window, 20), 0);
+  EXPECT_EQ(PalChange(window), 1);
+  ASSERT_EQ(TS_DDrawShow(), 0);
+
+  WindowDump dump;
+  ASSERT_TRUE(dumpWindow(std::to_string(window), store.dir() + "/window.xwd", dump));
+  ASSERT_EQ(dump.width, 644u);
+  ASSERT_EQ(dump.height, 520u);
+
+  // The drawing area begins at (2, 22): 640 x 496 pixels, row r showing memory line 3 + r of page 1.
+  int mismatches = 0;
+  for (uint32_t row = 0; row < 496; ++row) {
+    for (uint32_t column = 0; column < 640; ++column) {
+      const uint8_t v = store.frame()[board::kPageSize + (3 + row) * board::kLinePitch + column];
+      const uint32_t shown = dump.pixel(2 + column, 22 + row);
+      bool right = false;
+      if (c.depth == 8)
+        right = shown == 10u + (v >> 1) && dump.reds[shown] >> 8 == 2 * (v >> 1) + 1;
+      else
+        right = (shown & 0xFFFFFF) == v * 0x010101u;
+      if (!right && mismatches++ < 5)
+        ADD_FAILURE() << "(" << column << ", " << row << "): frame " << int{v} << ", window " << shown;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // The border and the header band keep the window's own background.
+  for (auto [px, py] : {std::pair{0u, 0u}, {1u, 300u}, {300u, 21u}, {642u, 100u}, {300u, 518u}})
+    EXPECT_EQ(dump.pixel(px, py) & 0xFFFFFF, background) << px << ", " << py;
+
+  TS_DDrawRelease();
+  XDestroyWindow(x, window);
+  XCloseDisplay(x);
+  frmClose(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OnXServer,
+                         testing::Values(ServerCase{"Depth24", 24, ""}, ServerCase{"Depth8", 8, ""},
+                                         ServerCase{"Depth24WithoutSharedMemory", 24, "-extension MIT-SHM"}),
+                         [](const testing::TestParamInfo<ServerCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(WithoutDisplay, CreationFails) {
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old != nullptr ? old : "";
+  unsetenv("DISPLAY");
+  EXPECT_EQ(TS_DDrawCreate(), -1);
+  setenv("DISPLAY", ":4093", 1);  // nobody serves it
+  EXPECT_EQ(TS_DDrawCreate(), -1);
+  EXPECT_EQ(TS_DDrawGetparms(0, 0), -1);
+  EXPECT_EQ(TS_DDrawShow(), 0);
+  TS_DDrawRelease();
+  if (old != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tessel::test
