@@ -79,7 +79,8 @@ TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
     _exit(127);
   }
   const std::string window =
-      commandOutput("timeout 60 xdotool search --sync --onlyvisible --name 'tesselsim monitor'");
+      commandOutput("timeout 60 sh -c \"until xdotool search --onlyvisible --name 'tesselsim monitor'; do sleep 0.2; "
+                    "done\" 2>/dev/null");
   ASSERT_FALSE(window.empty()) << "the monitor window did not appear";
   const std::string id = window.substr(0, window.find('\n'));
   const std::string file = store.dir() + "/monitor.xwd";
