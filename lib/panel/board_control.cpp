@@ -187,11 +187,19 @@ void restoreRegisters01(const BoardControlState& state, RegisterPort& port) {
                static_cast<uint16_t>((state.registerImage & 0xFFFF) | (uint32_t{kRegister1Latch} << 8)));
 }
 
+uint32_t readRegisterImage(RegisterPort& port) {
+  return (port.read16(kReg0) & kRegisters01ReadMask) |
+         (static_cast<uint32_t>(port.read8(kReg2) & kAveragingCodeMask) << 16) |
+         (static_cast<uint32_t>(port.read8(kReg3) & kWritePageModeMask) << 24);
+}
+
+void restoreRegister1(const BoardControlState& state, RegisterPort& port) {
+  port.write8(kReg1, static_cast<uint8_t>(((state.registerImage >> 8) & 0xFF) | kRegister1Latch));
+}
+
 bool refreshRegisterImage(BoardControlState& state, RegisterPort& port) {
   waitFields(port, 2);
-  const uint32_t image = (port.read16(kReg0) & kRegisters01ReadMask) |
-                         (static_cast<uint32_t>(port.read8(kReg2) & kAveragingCodeMask) << 16) |
-                         (static_cast<uint32_t>(port.read8(kReg3) & kWritePageModeMask) << 24);
+  const uint32_t image = readRegisterImage(port);
   if (image == (state.registerImage & kRegisterImageMask)) return false;
   state.registerImage = image;
   return true;

@@ -51,6 +51,11 @@ bool writePagePresent(RegisterPort& port);
 void restoreAveraging(const BoardControlState& state, RegisterPort& port);    // register 2
 void restoreWritePage(const BoardControlState& state, RegisterPort& port);    // register 3
 void restoreRegisters01(const BoardControlState& state, RegisterPort& port);  // registers 0 and 1
+// Register 1 alone, as the restoring write gives it: what the page probe changed.
+void restoreRegister1(const BoardControlState& state, RegisterPort& port);
+
+// Registers 0-3 as they read now, under the register-image mask.
+uint32_t readRegisterImage(RegisterPort& port);
 
 // Reads registers 0-3 after a frame; true when the masked image differs from the state's, which
 // then takes it (the bits outside the mask cleared).

@@ -44,6 +44,18 @@ PanelModel::PanelModel(LibraryState& library, RegisterPort& port, PanelIdentity 
   }
 }
 
+PanelModel::PanelModel(const PanelModel& other, LibraryState& library, RegisterPort& port)
+    : library_(library),
+      board_(library.boardControl),
+      port_(port),
+      identity_(other.identity_),
+      template_(other.template_),
+      controls_(other.controls_),
+      title_(other.title_),
+      finished_(other.finished_),
+      result_(other.result_),
+      captureEnded_(other.captureEnded_) {}
+
 const ControlState* PanelModel::state(int controlId) const {
   auto found = controls_.find(controlId);
   return found == controls_.end() ? nullptr : &found->second;
@@ -126,11 +138,22 @@ void PanelModel::showAveragingCount(int countIndex) {
 
 void PanelModel::showGamma() { setText(id::kGammaValue, formatGamma(board_.gamma)); }
 
-void PanelModel::open() {
+void PanelModel::open(const char* settingsPath) {
+  readSettings(board_, *library_.env.files, settingsPath);
+  openSteps(Restore::SavedImage);
+}
+
+void PanelModel::openOnBoard(const char* settingsPath) {
+  readSettings(board_, *library_.env.files, settingsPath);
+  board_.registerImage = readRegisterImage(port_);
+  takeAveragingMode(board_);
+  openSteps(Restore::ProbedRegisters);
+}
+
+void PanelModel::openSteps(Restore restore) {
   title_ = std::string(kPanelNameString) + " ･ " + std::string(kBoardString) + " " +
            std::to_string(identity_.boardIndex);
 
-  readSettings(board_, *library_.env.files);
   const uint32_t img = board_.registerImage;
 
   static constexpr int kFormatRadios[] = {id::kMix, id::kSeparateEven, id::kSeparateOdd, id::kSeparateFrame};
@@ -181,13 +204,17 @@ void PanelModel::open() {
   probeFullMemory(board_, port_);
   pageButtons(static_cast<uint8_t>(img >> 8));
   writePageButtons((img >> 24) & 0x0F, (img & (uint32_t{kTenBitPrecision} << 8)) != 0);
-  restoreWritePage(board_, port_);
+  if (restore == Restore::SavedImage) restoreWritePage(board_, port_);
 
   setText(id::kPhysicalBase,
           identity_.physicalBase ? hex(*identity_.physicalBase & ~uint32_t{0xF}, 8) : "--------");
   setText(id::kIoBase, hex(identity_.ioBase, 4));
   setText(id::kRegisterImage, hex(board_.registerImage, 8));
-  restoreRegisters01(board_, port_);
+  if (restore == Restore::SavedImage) {
+    restoreRegisters01(board_, port_);
+  } else {
+    restoreRegister1(board_, port_);
+  }
 }
 
 void PanelModel::pageButtons(uint8_t register1) {
@@ -308,7 +335,7 @@ bool PanelModel::command(int controlId) {
       return true;
     case id::kOneShot:
       setPressed(id::kOneShot, true);
-      singleCapture(board_, port_, [&] { setChecked(id::kContinuous, false); });
+      captureEnded_ = singleCapture(board_, port_, [&] { setChecked(id::kContinuous, false); });
       setPressed(id::kOneShot, false);
       return true;
     case id::kCameraConnect:

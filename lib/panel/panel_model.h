@@ -39,6 +39,7 @@
 #include "lib/core/library_state.h"
 #include "lib/panel/panel_template.h"
 #include "lib/panel/register_port.h"
+#include "lib/panel/settings_file.h"
 
 namespace tessel::panel {
 
@@ -78,19 +79,29 @@ class PanelModel {
   // The state of every control starts as the template gives it. `library` gives the
   // board-control state, the file system for the settings file and the last error.
   PanelModel(LibraryState& library, RegisterPort& port, PanelIdentity identity);
+  // A model in the state of `other` (controls, title) on another library state and port: a
+  // rehearsal of events that reaches the board only through `port`.
+  PanelModel(const PanelModel& other, LibraryState& library, RegisterPort& port);
 
   // The template for the board revision in the board-control state.
   const DialogTemplate& dialogTemplate() const { return *template_; }
 
   // The opening steps: title, settings file, controls from the register image, the probes, the
   // writes that restore the registers, the address lines.
-  void open();
+  void open(const char* settingsPath = kSettingsFileName);
+  // The opening for a program that changes only what it is asked to: the register image is the
+  // board's own, read now (the settings file still gives the gamma and the integration count),
+  // and of the restoring writes only those are made that put back what the probes changed
+  // (registers 2 and 1). Register 0 is not written, so a running capture goes on.
+  void openOnBoard(const char* settingsPath = kSettingsFileName);
   // One event of a control, the close box or Escape. Ignored once the panel has finished.
   void handle(const PanelEvent& event);
 
   bool finished() const { return finished_; }
   int result() const { return result_; }
   const std::string& title() const { return title_; }
+  // False when the last one-shot capture did not end within its bound (see singleCapture).
+  bool captureEnded() const { return captureEnded_; }
   // Null for ids the template lacks.
   const ControlState* state(int controlId) const;
   // The ids whose state changed since the last call (each once, in the order of their first
@@ -110,6 +121,8 @@ class PanelModel {
   bool isChecked(int controlId) const;
   bool usable(int controlId) const;
 
+  enum class Restore { SavedImage, ProbedRegisters };
+  void openSteps(Restore restore);
   void applyUserChoice(const PanelEvent& event);
   bool command(int controlId);  // false when the id has no command
   void upDown(int controlId);
@@ -131,6 +144,7 @@ class PanelModel {
   std::string title_;
   bool finished_ = false;
   int result_ = 0;
+  bool captureEnded_ = true;
 };
 
 }  // namespace tessel::panel

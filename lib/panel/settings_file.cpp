@@ -94,18 +94,6 @@ std::optional<double> readDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
-// The averaging mode of a register image: the index of its code, off when it has none.
-void takeAveragingMode(BoardControlState& state) {
-  const uint8_t code = static_cast<uint8_t>((state.registerImage >> 16) & board::kAveragingCodeMask);
-  const uint8_t* found =
-      std::find(std::begin(board::kAveragingCodes), std::end(board::kAveragingCodes), code);
-  const int index = found == std::end(board::kAveragingCodes)
-                        ? board::kAveragingOffIndex
-                        : static_cast<int>(found - std::begin(board::kAveragingCodes));
-  state.averagingIndex = index;
-  if (index >= 1 && index <= 8) state.averagingCountIndex = index;
-}
-
 // Each piece of a line, as the reader's buffer takes it; `file` has its line ends translated.
 template <typename Handle>
 void forEachPiece(std::string_view file, Handle handle) {
@@ -142,6 +130,17 @@ std::string readText(platform::File& file) {
 }
 
 }  // namespace
+
+void takeAveragingMode(BoardControlState& state) {
+  const uint8_t code = static_cast<uint8_t>((state.registerImage >> 16) & board::kAveragingCodeMask);
+  const uint8_t* found =
+      std::find(std::begin(board::kAveragingCodes), std::end(board::kAveragingCodes), code);
+  const int index = found == std::end(board::kAveragingCodes)
+                        ? board::kAveragingOffIndex
+                        : static_cast<int>(found - std::begin(board::kAveragingCodes));
+  state.averagingIndex = index;
+  if (index >= 1 && index <= 8) state.averagingCountIndex = index;
+}
 
 std::string formatGamma(double gamma) {
   char digits[64];

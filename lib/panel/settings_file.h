@@ -24,6 +24,10 @@ inline constexpr double kMaxGamma = 9.99;
 void readSettings(BoardControlState& state, platform::FileSystem& files,
                   const char* path = kSettingsFileName);
 
+// The averaging mode of the state's register image: the index of its code, off when it has none;
+// a counting mode also becomes the count the average mode resumes.
+void takeAveragingMode(BoardControlState& state);
+
 // One line of the file, without its line end: the key it sets, if any, takes the value.
 void applySettingsLine(BoardControlState& state, std::string_view line);
 

@@ -1,0 +1,20 @@
+// The library's state for a panel on one board.
+#include "lib/panel/panel_session.h"
+
+#include "lib/panel/panel_board.h"
+
+namespace tessel::panel {
+namespace {
+
+LibraryState& preparedState(int32_t boardIndex) {
+  LibraryState& library = libraryState();
+  preparePanel(library, boardIndex);
+  return library;
+}
+
+}  // namespace
+
+PanelSession::PanelSession(int32_t boardIndex)
+    : library_(preparedState(boardIndex)), port_(library_), identity_(panelIdentity(library_, boardIndex)) {}
+
+}  // namespace tessel::panel

@@ -1,0 +1,195 @@
+// tesselctl: the board's control panel on the command line. Each command binds the board as the
+// control panel's launcher does, opens the library's panel model on it and sends the model the
+// events of the panel's controls; the model decides every register write.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board_facts.h"
+#include "lib/panel/panel_model.h"
+#include "lib/panel/panel_session.h"
+#include "lib/panel/settings_file.h"
+#include "lib/tessel.h"
+#include "tools/common/tool_identity.h"
+#include "tools/tesselctl/assignment.h"
+#include "tools/tesselctl/board_status.h"
+#include "tools/tesselctl/command_line.h"
+#include "tools/tesselctl/output.h"
+#include "tools/tesselctl/rehearsal.h"
+#include "tools/tesselctl/status_format.h"
+#include "tools/tesselctl/trace_port.h"
+
+using namespace tessel;
+using namespace tessel::tools::ctl;
+using Action = CommandLine::Action;
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;  // the board cannot be bound, or did not do what was asked
+constexpr int kUsage = 2;   // a usage error: nothing was written
+
+constexpr tessel::tools::VersionData kVersion = {"Tessel board control", "tesselctl"};
+
+const char* const kHelp =
+    "Usage: tesselctl [--board N] [--trace] COMMAND\n"
+    "The Tessel board's control panel on the command line.\n"
+    "\n"
+    "Commands:\n"
+    "  status [--json]            the board's state, decoded from its registers\n"
+    "  set NAME=VALUE ...         change the panel's controls, in the order given\n"
+    "  capture                    one shot; waits for its end (bounded)\n"
+    "  capture --continuous on|off\n"
+    "                             start or stop continuous capture\n"
+    "  lut off|invert|gamma [G]   load the input look-up table (revision 5 and later)\n"
+    "  settings save|load [FILE]  the panel's settings file (default tessel.dfn here)\n"
+    "\n"
+    "Options:\n"
+    "  --board N                  the board (default 0)\n"
+    "  --trace                    print every register write on standard error\n"
+    "  --help, --version\n"
+    "\n"
+    "Names and values of set:\n"
+    "%s"
+    "\n"
+    "set, capture and lut change only what they name: they open the panel on the board's own\n"
+    "registers, not on the settings file, and the panel's probes (registers 1 and 2) are put back.\n"
+    "Every assignment is checked before any is applied; one the board cannot take (a page the\n"
+    "memory lacks, a write-page mode of the other revision, averaging without the unit) is refused\n"
+    "and nothing of the command is applied. settings load opens the panel as it opens: the file's\n"
+    "registers are restored. settings save writes the board's registers, and keeps the gamma and\n"
+    "the integration count of the file it replaces.\n"
+    "\n"
+    "The look-up table's registers are write-only: status shows the table as not readable, and the\n"
+    "gamma that lut gamma without G uses, the one of tessel.dfn here (2.20 without the file).\n"
+    "gamma=G alone reaches the board only when the same command loads the gamma table.\n"
+    "While a capture runs, status does not probe the units (the page probe would move it).\n"
+    "status --json writes UTF-8; its \"set\" list gives the state back to set.\n"
+    "\n"
+    "Exit status: 0 done, 1 the board cannot be bound or did not do what was asked, 2 usage error.\n";
+
+int usageError(const std::string& why) {
+  printError(why);
+  return kUsage;
+}
+
+// The board bound through the library, as the panel's launcher binds it; released at the end.
+class Binding {
+ public:
+  explicit Binding(int32_t board) : board_(board) {
+    handle_ = frmOpen(board::kDeviceId, board, &memoryBase_, &ioBase_);
+  }
+  ~Binding() {
+    if (handle_ != 0) frmClose(memoryBase_);
+  }
+  // Prints why when the board is not bound.
+  bool bound() const {
+    if (handle_ == 0) {
+      printError(std::string("the board driver cannot be opened (") + board::kDriverFileName + ")");
+      return false;
+    }
+    if (ioBase_ == 0xFFFF) {
+      printError("there is no board " + std::to_string(board_));
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int32_t board_;
+  intptr_t handle_ = 0;
+  uintptr_t memoryBase_ = 0;
+  uint16_t ioBase_ = 0;
+};
+
+int setControls(const CommandLine& line, LibraryState& library, panel::RegisterPort& port,
+                panel::PanelModel& model) {
+  std::vector<Assignment> assignments;
+  for (const std::string& text : line.assignments) {
+    std::string why;
+    auto assignment = readAssignment(text, why);
+    if (!assignment) return usageError(why);
+    assignments.push_back(std::move(*assignment));
+  }
+  model.openOnBoard();
+  if (auto why = rehearse(model, library, port, assignments)) return usageError(*why);
+  for (const Assignment& assignment : assignments)
+    for (const panel::PanelEvent& event : assignment.events) model.handle(event);
+  return kDone;
+}
+
+int run(const CommandLine& line) {
+  // Names and values are checked before the board is bound.
+  for (const std::string& text : line.assignments) {
+    std::string why;
+    if (!readAssignment(text, why)) return usageError(why);
+  }
+  Binding binding(line.board);
+  if (!binding.bound()) return kFailed;
+  panel::PanelSession session(line.board);
+  LibraryState& library = session.library();
+  TracePort trace(session.port());
+  panel::RegisterPort& port = line.trace ? static_cast<panel::RegisterPort&>(trace) : session.port();
+
+  if (line.action == Action::Status) {
+    const BoardStatus status = readBoardStatus(session);
+    printOut(line.json ? statusJson(status) : statusText(status));
+    return kDone;
+  }
+  panel::PanelModel model(library, port, session.identity());
+  switch (line.action) {
+    case Action::Set:
+      return setControls(line, library, port, model);
+    case Action::Capture:
+      model.openOnBoard();
+      model.handle(panel::PanelEvent::click(panel::id::kOneShot));
+      if (!model.captureEnded()) {
+        printError("the board did not end the capture within its frames and some to spare");
+        return kFailed;
+      }
+      return kDone;
+    case Action::Continuous:
+      model.openOnBoard();
+      model.handle(panel::PanelEvent::check(panel::id::kContinuous, line.continuousOn));
+      return kDone;
+    case Action::SettingsSave:
+      model.openOnBoard(line.file.c_str());
+      if (panel::writeSettings(library.boardControl, *library.env.files, line.file.c_str()) != 0) {
+        printError("the settings cannot be written to " + line.file);
+        return kFailed;
+      }
+      return kDone;
+    case Action::SettingsLoad:
+      if (!library.env.files->openRead(line.file.c_str())) {
+        printError("the settings file " + line.file + " cannot be read");
+        return kFailed;
+      }
+      model.open(line.file.c_str());
+      return kDone;
+    default:
+      return kDone;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string why;
+  const auto line = readCommandLine(arguments, why);
+  if (!line) return usageError(why);
+  if (line->action == Action::Help) {
+    std::string help(kHelp);
+    help.replace(help.find("%s"), 2, kAssignmentHelp);
+    printOut(help);
+    return kDone;
+  }
+  if (line->action == Action::Version) {
+    printOut("tesselctl (Tessel) " + tools::readToolIdentity(kVersion).productVersion + "\n");
+    return kDone;
+  }
+  const int status = run(*line);
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,89 @@
+// The status for a program: one JSON object. Every string it holds is ASCII.
+#include <cstdio>
+
+#include "lib/panel/settings_file.h"
+#include "tools/tesselctl/status_format.h"
+#include "tools/tesselctl/vocabulary.h"
+
+namespace tessel::tools::ctl {
+namespace {
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string hexString(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return quoted(text);
+}
+
+std::string boolean(bool value) { return value ? "true" : "false"; }
+
+// Members in the order given, one a line.
+class JsonObject {
+ public:
+  JsonObject& add(std::string_view key, const std::string& value) {
+    text_ += (text_.empty() ? "{\n" : ",\n") + std::string(indent_, ' ') + quoted(key) + ": " + value;
+    return *this;
+  }
+  std::string close(int outerIndent) const {
+    return text_ + "\n" + std::string(static_cast<size_t>(outerIndent), ' ') + "}";
+  }
+  explicit JsonObject(int indent) : indent_(static_cast<size_t>(indent)) {}
+
+ private:
+  std::string text_;
+  size_t indent_;
+};
+
+}  // namespace
+
+std::string statusJson(const BoardStatus& s) {
+  std::string registers = "[";
+  for (size_t i = 0; i < s.registers.size(); ++i)
+    registers += (i ? ", " : "") + std::to_string(s.registers[i]);
+  registers += "]";
+  std::string set = "[";
+  for (size_t i = 0; i < s.assignments.size(); ++i) set += (i ? ", " : "") + quoted(s.assignments[i]);
+  set += "]";
+  std::string units = "null";
+  if (s.units) {
+    units = JsonObject(4)
+                .add("averaging", boolean(s.units->averaging))
+                .add("extended_counts", boolean(s.units->extendedCounts))
+                .add("write_page", boolean(s.writePage))
+                .add("full_memory", boolean(s.units->fullMemory))
+                .close(2);
+  }
+  const int a = s.averagingIndex;
+  JsonObject json(2);
+  json.add("board", std::to_string(s.board))
+      .add("revision", std::to_string(s.revision))
+      .add("panel", std::to_string(s.panelTemplate))
+      .add("physical_base", s.physicalBase ? hexString(*s.physicalBase & ~uint32_t{0xF}, 8) : "null")
+      .add("io_base", hexString(s.ioBase, 4))
+      .add("register_image", hexString(s.registerImage, 8))
+      .add("registers", registers)
+      .add("memory_format", quoted(kFormatWords[s.memoryFormat]))
+      .add("precision", s.tenBit ? "10" : "8")
+      .add("display_source", quoted(kDisplayWords[s.displaySource]))
+      .add("auxiliary_image", boolean(s.auxImage))
+      .add("position_correction", boolean(s.positionCorrection))
+      .add("access_page", std::to_string(s.accessPage))
+      .add("burst", boolean(s.burst))
+      .add("camera_connect", boolean(s.cameraConnect))
+      .add("capture_running", boolean(s.captureRunning))
+      .add("averaging", quoted(a == 0   ? "off"
+                               : a == 9 ? "integrate"
+                                        : "average"))
+      .add("averaging_count", a >= 1 && a <= 8 ? std::to_string(1 << a) : "null")
+      .add("lut", "null")
+      .add("gamma", panel::formatGamma(s.gamma))
+      .add("gamma_from", quoted(s.gammaFromFile ? "tessel.dfn" : "default"))
+      .add("write_page", quoted(kWritePageWords[s.writePageMode]))
+      .add("write_page_present", boolean(s.writePage))
+      .add("units", units)
+      .add("set", set);
+  return json.close(0) + "\n";
+}
+
+}  // namespace tessel::tools::ctl
