@@ -98,6 +98,35 @@ TEST(PanelOpening, SettingsSetEveryControlAndAreRestored) {
   EXPECT_EQ(rig.registers() & board::kRegisterImageMask, 0x0505416Cu);
 }
 
+TEST(PanelOpening, OnTheBoardTakesItsRegistersAndPutsBackOnlyWhatTheProbesChanged) {
+  PanelRig rig(boardConfig(4));
+  // The file's image differs from the board's; only its gamma and integration count count.
+  rig.writeSettingsFile("PORT_D0=0505416c\nINTG_NO=00000004\nGAMMA=1.50\n");
+  // A continuous capture in separate-even format showing frame memory; page 2, camera; averaging
+  // 8 frames; write page 0 exclusive.
+  rig.store.setReg(0, 0x93);
+  rig.store.setReg(1, 0x42);
+  rig.store.setReg(2, 0x0B);
+  rig.store.setReg(3, 0x0A);
+  auto model = std::make_unique<PanelModel>(rig.library, rig.port, rig.identity());
+  model->openOnBoard();
+  // The probes, register 2's mode and register 1 put back; registers 0 and 3 are not written.
+  EXPECT_EQ(rig.port.take(),
+            (std::vector<W>{{2, 0x09, 1}, {2, 0x40, 1}, {2, 0x0B, 1}, {1, 0x03, 1}, {1, 0xC2, 1}}));
+  EXPECT_NE(rig.store.reg(0) & board::kCaptureStart, 0);
+  EXPECT_EQ(rig.library.boardControl.registerImage, 0x02034212u);
+  EXPECT_EQ(rig.library.boardControl.averagingIndex, 3);
+  EXPECT_EQ(rig.library.boardControl.gamma, 1.5);
+  EXPECT_EQ(rig.library.boardControl.integrationCount, 4);
+  EXPECT_TRUE(at(*model, id::kSeparateEven).checked);
+  EXPECT_TRUE(at(*model, id::kFrameImage).checked);
+  EXPECT_TRUE(at(*model, id::kCameraConnect).checked);
+  EXPECT_EQ(checkedOf(*model, {PAGES}), std::vector<int>{id::kPage2});
+  EXPECT_EQ(at(*model, id::kCountValue).text, "8");
+  EXPECT_EQ(checkedOf(*model, {WRITE_PAGES}), std::vector<int>{id::kWritePage0});
+  EXPECT_EQ(at(*model, id::kRegisterImage).text, "02034212");
+}
+
 TEST(PanelOpening, SameBankModeShowsOnlyOnNewerBoards) {
   for (uint32_t revision : {4u, 5u}) {
     PanelRig rig(boardConfig(revision));
