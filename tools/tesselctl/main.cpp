@@ -65,7 +65,9 @@ const char* const kHelp =
     "gamma that lut gamma without G uses, the one of tessel.dfn here (2.20 without the file).\n"
     "gamma=G alone reaches the board only when the same command loads the gamma table.\n"
     "While a capture runs, status does not probe the units (the page probe would move it).\n"
-    "status --json writes UTF-8; its \"set\" list gives the state back to set.\n"
+    "status --json writes UTF-8; its \"set\" list gives the state back to set, as far as the\n"
+    "panel can set it (not a display source of none, nor, from revision 5, the auxiliary image or\n"
+    "position correction).\n"
     "\n"
     "Exit status: 0 done, 1 the board cannot be bound or did not do what was asked, 2 usage error.\n";
 
