@@ -20,6 +20,8 @@ class PanelSession {
 
   LibraryState& library() { return library_; }
   RegisterPort& port() { return port_; }
+  // Register accesses the driver refused so far (see LibraryRegisterPort).
+  uint32_t refusedAccesses() const { return port_.refusedAccesses(); }
   const PanelIdentity& identity() const { return identity_; }
 
  private:

@@ -22,7 +22,8 @@ class RegisterPort {
 
 // The board bound in a library state, through the library's port primitives: one driver request
 // per access on the NT path, port instructions on the direct path. A failed read shows all bits
-// set.
+// set; the byte accesses the driver refused are counted, for a caller that must not take a guess
+// for the board's answer (a refused word read cannot be told from all ones, and is not counted).
 class LibraryRegisterPort final : public RegisterPort {
  public:
   explicit LibraryRegisterPort(LibraryState& state) : state_(state) {}
@@ -30,10 +31,12 @@ class LibraryRegisterPort final : public RegisterPort {
   void write8(uint16_t offset, uint8_t value) override;
   uint16_t read16(uint16_t offset) override;
   void write16(uint16_t offset, uint16_t value) override;
+  uint32_t refusedAccesses() const { return refused_; }
 
  private:
   uint16_t port(uint16_t offset) const { return static_cast<uint16_t>(state_.frame.ioBase + offset); }
   LibraryState& state_;
+  uint32_t refused_ = 0;
 };
 
 }  // namespace tessel::panel

@@ -362,6 +362,41 @@ TEST(TesselctlCapture, OneShotEndsAndContinuousRunsOnUnderOtherChanges) {
   EXPECT_FALSE(running());
 }
 
+TEST(TesselctlFaults, EachFailingBoardEndsWithItsMessage) {
+  CtlRig rig;
+  sim::Machine& machine = rig.store.machine();
+  machine.setFault(sim::Fault::CaptureStuck, true);
+  ProgramResult stuck = rig.ctl({"capture"});
+  EXPECT_EQ(stuck.status, 1);
+  EXPECT_EQ(stuck.errors,
+            "tesselctl: the board did not end the capture within its frames and some to spare\n");
+  machine.setFault(sim::Fault::CaptureStuck, false);
+
+  machine.setFault(sim::Fault::AveragingUnitLost, true);
+  machine.setFault(sim::Fault::WritePageLost, true);
+  expectRefusals(rig, {{{"set", "averaging=integrate"}, "no averaging unit is fitted"},
+                       {{"set", "write-page=exclusive1"}, "no write-page function"}});
+  machine.setFault(sim::Fault::AveragingUnitLost, false);
+  machine.setFault(sim::Fault::WritePageLost, false);
+
+  // A driver that refuses requests: nothing is shown as if the board had answered.
+  machine.setRefusePeriod(3);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"status", "--json"},
+                                               std::vector<std::string>{"set", "burst=on", "camera=on"}}) {
+    ProgramResult refused = rig.ctl(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_EQ(refused.output, "") << args[0];
+    EXPECT_NE(refused.errors.find("register accesses: what the board holds is not known"), std::string::npos)
+        << refused.errors;
+  }
+  machine.setRefusePeriod(0);
+
+  machine.setFault(sim::Fault::BoardRemoved, true);
+  ProgramResult removed = rig.ctl({"status"});
+  EXPECT_EQ(removed.status, 1);
+  EXPECT_EQ(removed.output, "");
+}
+
 // A board whose capture never ends: the busy bit reads set whatever is written.
 class StuckCapturePort final : public panel::RegisterPort {
  public:

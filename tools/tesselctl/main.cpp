@@ -121,6 +121,19 @@ int setControls(const CommandLine& line, LibraryState& library, panel::RegisterP
   return kDone;
 }
 
+// A driver that refused register accesses leaves the board's state unknown: what was shown or
+// done may rest on all-ones reads or lost writes.
+bool refused(const panel::PanelSession& session) {
+  const uint32_t count = session.refusedAccesses();
+  if (count == 0) return false;
+  printError("the driver refused " + std::to_string(count) +
+             " register accesses: what the board holds is not known");
+  return true;
+}
+
+int runCommand(const CommandLine& line, LibraryState& library, panel::RegisterPort& port,
+               panel::PanelModel& model);
+
 int run(const CommandLine& line) {
   // Names and values are checked before the board is bound.
   for (const std::string& text : line.assignments) {
@@ -136,10 +149,17 @@ int run(const CommandLine& line) {
 
   if (line.action == Action::Status) {
     const BoardStatus status = readBoardStatus(session);
+    if (refused(session)) return kFailed;
     printOut(line.json ? statusJson(status) : statusText(status));
     return kDone;
   }
   panel::PanelModel model(library, port, session.identity());
+  const int result = runCommand(line, library, port, model);
+  return refused(session) ? kFailed : result;
+}
+
+int runCommand(const CommandLine& line, LibraryState& library, panel::RegisterPort& port,
+               panel::PanelModel& model) {
   switch (line.action) {
     case Action::Set:
       return setControls(line, library, port, model);
