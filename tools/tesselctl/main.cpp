@@ -18,7 +18,7 @@
 #include "tools/tesselctl/output.h"
 #include "tools/tesselctl/rehearsal.h"
 #include "tools/tesselctl/status_format.h"
-#include "tools/tesselctl/trace_port.h"
+#include "tools/tesselctl/write_filter_port.h"
 
 using namespace tessel;
 using namespace tessel::tools::ctl;
@@ -144,7 +144,11 @@ int run(const CommandLine& line) {
   if (!binding.bound()) return kFailed;
   panel::PanelSession session(line.board);
   LibraryState& library = session.library();
-  TracePort trace(session.port());
+  // --trace: one line a write, "write8 OFFSET 0xVALUE" or "write16 ...".
+  WriteFilterPort trace(session.port(), [](uint16_t offset, uint16_t value, int width) {
+    std::fprintf(stderr, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
+    return true;
+  });
   panel::RegisterPort& port = line.trace ? static_cast<panel::RegisterPort&>(trace) : session.port();
 
   if (line.action == Action::Status) {

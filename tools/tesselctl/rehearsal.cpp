@@ -2,6 +2,7 @@
 #include "tools/tesselctl/rehearsal.h"
 
 #include "board/board_facts.h"
+#include "tools/tesselctl/write_filter_port.h"
 
 namespace tessel::tools::ctl {
 namespace {
@@ -53,7 +54,7 @@ std::string whyNot(const PanelModel& model, const PanelEvent& event, int revisio
 std::optional<std::string> rehearse(const PanelModel& model, const LibraryState& library,
                                     panel::RegisterPort& port, const std::vector<Assignment>& assignments) {
   LibraryState scratch = library;
-  ReadOnlyPort readOnly(port);
+  WriteFilterPort readOnly(port, [](uint16_t, uint16_t, int) { return false; });
   PanelModel trial(model, scratch, readOnly);
   const int revision = scratch.boardControl.boardRevision;
   const bool newer = revision >= board::kSameBankRevision;
