@@ -62,9 +62,8 @@ void listAssignments(BoardStatus& s) {
 
 }  // namespace
 
-BoardStatus readBoardStatus(panel::PanelSession& session) {
+BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& port) {
   LibraryState& library = session.library();
-  panel::RegisterPort& port = session.port();
   BoardStatus s;
   s.board = session.identity().boardIndex;
   s.revision = library.boardControl.boardRevision;

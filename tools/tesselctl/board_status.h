@@ -49,8 +49,9 @@ struct BoardStatus {
   std::vector<std::string> assignments;
 };
 
-// Reads the status of the bound board. Without a running capture it opens the panel model on the
-// board (the probes write registers 1 and 2 and put them back; register 0 is not written).
-BoardStatus readBoardStatus(panel::PanelSession& session);
+// Reads the status of the bound board through `port` (the session's, or one in front of it).
+// Without a running capture it opens the panel model on the board (the probes write registers 1
+// and 2 and put them back; register 0 is not written).
+BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& port);
 
 }  // namespace tessel::tools::ctl

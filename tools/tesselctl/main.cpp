@@ -105,15 +105,8 @@ class Binding {
   uint16_t ioBase_ = 0;
 };
 
-int setControls(const CommandLine& line, LibraryState& library, panel::RegisterPort& port,
+int setControls(const std::vector<Assignment>& assignments, LibraryState& library, panel::RegisterPort& port,
                 panel::PanelModel& model) {
-  std::vector<Assignment> assignments;
-  for (const std::string& text : line.assignments) {
-    std::string why;
-    auto assignment = readAssignment(text, why);
-    if (!assignment) return usageError(why);
-    assignments.push_back(std::move(*assignment));
-  }
   model.openOnBoard();
   if (auto why = rehearse(model, library, port, assignments)) return usageError(*why);
   for (const Assignment& assignment : assignments)
@@ -131,14 +124,17 @@ bool refused(const panel::PanelSession& session) {
   return true;
 }
 
-int runCommand(const CommandLine& line, LibraryState& library, panel::RegisterPort& port,
-               panel::PanelModel& model);
+int runCommand(const CommandLine& line, const std::vector<Assignment>& assignments, LibraryState& library,
+               panel::RegisterPort& port, panel::PanelModel& model);
 
 int run(const CommandLine& line) {
   // Names and values are checked before the board is bound.
+  std::vector<Assignment> assignments;
   for (const std::string& text : line.assignments) {
     std::string why;
-    if (!readAssignment(text, why)) return usageError(why);
+    auto assignment = readAssignment(text, why);
+    if (!assignment) return usageError(why);
+    assignments.push_back(std::move(*assignment));
   }
   Binding binding(line.board);
   if (!binding.bound()) return kFailed;
@@ -152,21 +148,21 @@ int run(const CommandLine& line) {
   panel::RegisterPort& port = line.trace ? static_cast<panel::RegisterPort&>(trace) : session.port();
 
   if (line.action == Action::Status) {
-    const BoardStatus status = readBoardStatus(session);
+    const BoardStatus status = readBoardStatus(session, port);
     if (refused(session)) return kFailed;
     printOut(line.json ? statusJson(status) : statusText(status));
     return kDone;
   }
   panel::PanelModel model(library, port, session.identity());
-  const int result = runCommand(line, library, port, model);
+  const int result = runCommand(line, assignments, library, port, model);
   return refused(session) ? kFailed : result;
 }
 
-int runCommand(const CommandLine& line, LibraryState& library, panel::RegisterPort& port,
-               panel::PanelModel& model) {
+int runCommand(const CommandLine& line, const std::vector<Assignment>& assignments, LibraryState& library,
+               panel::RegisterPort& port, panel::PanelModel& model) {
   switch (line.action) {
     case Action::Set:
-      return setControls(line, library, port, model);
+      return setControls(assignments, library, port, model);
     case Action::Capture:
       model.openOnBoard();
       model.handle(panel::PanelEvent::click(panel::id::kOneShot));
