@@ -17,4 +17,10 @@ LibraryState& preparedState(int32_t boardIndex) {
 PanelSession::PanelSession(int32_t boardIndex)
     : library_(preparedState(boardIndex)), port_(library_), identity_(panelIdentity(library_, boardIndex)) {}
 
+PanelSession::~PanelSession() = default;
+
+RegisterPort& PanelSession::port() { return port_; }
+
+uint32_t PanelSession::refusedAccesses() const { return port_.refusedAccesses(); }
+
 }  // namespace tessel::panel

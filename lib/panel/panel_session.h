@@ -15,13 +15,16 @@ class PanelSession {
  public:
   // The board must be bound in the library first (frmOpen).
   explicit PanelSession(int32_t boardIndex);
+  // What touches the port is out of line, so that a program needs nothing of the port's class but
+  // what the library exports (the class's type information is not among it).
+  ~PanelSession();
   PanelSession(const PanelSession&) = delete;
   PanelSession& operator=(const PanelSession&) = delete;
 
   LibraryState& library() { return library_; }
-  RegisterPort& port() { return port_; }
+  RegisterPort& port();
   // Register accesses the driver refused so far (see LibraryRegisterPort).
-  uint32_t refusedAccesses() const { return port_.refusedAccesses(); }
+  uint32_t refusedAccesses() const;
   const PanelIdentity& identity() const { return identity_; }
 
  private:

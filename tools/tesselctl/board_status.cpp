@@ -6,6 +6,7 @@
 #include "lib/panel/board_control.h"
 #include "lib/panel/panel_model.h"
 #include "lib/panel/settings_file.h"
+#include "tools/tesselctl/readable.h"
 #include "tools/tesselctl/vocabulary.h"
 
 namespace tessel::tools::ctl {
@@ -13,10 +14,6 @@ namespace {
 
 using namespace tessel::board;
 namespace id = panel::id;
-
-bool settingsFileExists(LibraryState& library) {
-  return library.env.files->openRead(panel::kSettingsFileName) != nullptr;
-}
 
 void decode(BoardStatus& s) {
   const uint8_t r0 = s.registers[0];
@@ -87,7 +84,7 @@ BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& p
   }
   s.writePage = panel::writePagePresent(port);
   s.gamma = library.boardControl.gamma;
-  s.gammaFromFile = settingsFileExists(library);
+  s.gammaFromFile = readable(panel::kSettingsFileName);
   listAssignments(s);
   return s;
 }

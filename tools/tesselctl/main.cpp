@@ -16,6 +16,7 @@
 #include "tools/tesselctl/board_status.h"
 #include "tools/tesselctl/command_line.h"
 #include "tools/tesselctl/output.h"
+#include "tools/tesselctl/readable.h"
 #include "tools/tesselctl/rehearsal.h"
 #include "tools/tesselctl/status_format.h"
 #include "tools/tesselctl/write_filter_port.h"
@@ -183,7 +184,7 @@ int runCommand(const CommandLine& line, const std::vector<Assignment>& assignmen
       }
       return kDone;
     case Action::SettingsLoad:
-      if (!library.env.files->openRead(line.file.c_str())) {
+      if (!readable(line.file.c_str())) {
         printError("the settings file " + line.file + " cannot be read");
         return kFailed;
       }
