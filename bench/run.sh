@@ -23,7 +23,7 @@ fi
 # What the configuration offers of the benchmarks (some need OpenCV or Google Benchmark).
 known=$(cmake --build "$build" --target help)
 targets=""
-for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselsim \
+for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselctl tesselsim \
   panel_bench liveview_bench; do
   if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
 done
