@@ -3,6 +3,7 @@
 // captures end, and the board that cannot be bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -340,8 +341,12 @@ TEST(TesselctlCapture, OneShotEndsAndContinuousRunsOnUnderOtherChanges) {
   CtlRig rig;
   auto running = [&] { return (rig.store.reg(0) & board::kCaptureStart) != 0; };
   ASSERT_EQ(rig.ctl({"set", "page=0", "format=frame"}).status, 0);
+  std::fill(rig.store.frame(), rig.store.frame() + board::kPageSize, uint8_t{0});
   ProgramResult shot = rig.ctl({"--trace", "capture"});
   ASSERT_EQ(shot.status, 0) << shot.errors;
+  // The board's video input reached the access page.
+  EXPECT_NE(std::count(rig.store.frame(), rig.store.frame() + board::kPageSize, uint8_t{0}),
+            static_cast<long>(board::kPageSize));
   // Register 0 as it was, with the start bit: (0x06 & 0x7E) | 1.
   EXPECT_NE(shot.errors.find("write8 0 0x07\n"), std::string::npos) << shot.errors;
   EXPECT_FALSE(running());
