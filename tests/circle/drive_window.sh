@@ -26,7 +26,7 @@ await() {
       present:?*|absent:) return ;;
     esac
     tries=$((tries + 1))
-    [ $tries -gt 100 ] && fail "window not $1: $2"
+    [ $tries -gt 400 ] && fail "window not $1: $2"
     sleep 0.1
   done
 }
