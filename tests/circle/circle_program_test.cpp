@@ -51,7 +51,7 @@ DriveResult drive(const SimStore& store, const std::vector<std::string>& steps,
   const std::string out = store.dir() + "/drive.out", err = store.dir() + "/drive.err";
   std::vector<std::string> words = {tessel::test::sourceDir() + "/tests/circle/drive_window.sh", program};
   words.insert(words.end(), steps.begin(), steps.end());
-  const std::string suppressions = tessel::test::sourceDir() + "/tests/circle/third_party_leaks.supp";
+  const std::string suppressions = tessel::test::sourceDir() + "/tests/support/third_party_leaks.supp";
   std::string command = "LC_ALL=C.UTF-8 LSAN_OPTIONS=suppressions=" + quoted(suppressions) +
                         " xvfb-run -a -s '-screen 0 1280x1024x24'";
   for (const std::string& word : words) command.append(" ").append(quoted(word));

@@ -95,13 +95,24 @@ TEST_F(PanelViewTest, MnemonicsCaptureAndSaveSettings) {
 // A plain C program with no toolkit of its own: the module makes the application object; without
 // a display the panel is refused with a reason, and the process goes on.
 TEST_F(PanelViewTest, PlainProgramWithAndWithoutDisplay) {
-  ProgramRun offscreen{{"panel"}, "", {{"QT_QPA_PLATFORM", "offscreen"}, {"TESSEL_AUTO_DISMISS", "1"}}, ""};
+  // The toolkit that the panel's module starts lives until the process ends, with what system
+  // libraries made for it; the sanitizer is told of those libraries, not of the kit.
+  const std::string suppressions = "suppressions=" + sourceDir() + "/tests/support/third_party_leaks.supp";
+  ProgramRun offscreen{
+      {"panel"},
+      "",
+      {{"QT_QPA_PLATFORM", "offscreen"}, {"TESSEL_AUTO_DISMISS", "1"}, {"LSAN_OPTIONS", suppressions}},
+      ""};
   offscreen.directory = (root_ / "work").string();
   ProgramResult shown = runProgram("tessel_probe", offscreen);
   EXPECT_EQ(shown.status, 0) << shown.errors;
   EXPECT_EQ(shown.output, "panel 1\n");
 
-  ProgramRun headless{{"panel"}, "", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, ""};
+  ProgramRun headless{
+      {"panel"},
+      "",
+      {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"LSAN_OPTIONS", suppressions}},
+      ""};
   headless.directory = (root_ / "work").string();
   ProgramResult refused = runProgram("tessel_probe", headless);
   EXPECT_EQ(refused.status, 0);
