@@ -1,4 +1,5 @@
-// Whether a file can be read, asked as the console tools ask it.
+// Whether a settings file can be read: a regular file (a pipe is never opened, so that it cannot
+// hold the tool) that opens for reading.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 namespace tessel::tools::ctl {
 
 inline bool readable(const char* path) {
+  if (examinePath(path) != PathKind::RegularFile) return false;
   std::FILE* file = openFileForReading(path, "rb");
   if (file == nullptr) return false;
   std::fclose(file);
