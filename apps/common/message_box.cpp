@@ -10,11 +10,6 @@
 
 namespace tessel::apps {
 
-bool autoDismiss() {
-  const char* value = std::getenv("TESSEL_AUTO_DISMISS");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 void acceptWhenUnattended(QDialog& dialog) {
   if (autoDismiss()) QTimer::singleShot(0, &dialog, &QDialog::accept);
 }

@@ -12,6 +12,8 @@
 #include "apps/common/program.h"
 
 class QDialog;
+#include "platform/qt/unattended.h"
+
 class QWidget;
 
 namespace tessel::apps {
@@ -19,7 +21,7 @@ namespace tessel::apps {
 enum class MessageIcon { Error, Information };
 
 // True when boxes and dialogs accept themselves (TESSEL_AUTO_DISMISS=1).
-bool autoDismiss();
+using dialogs::autoDismiss;
 
 // Makes `dialog` accept itself as soon as it runs, when boxes and dialogs accept themselves.
 void acceptWhenUnattended(QDialog& dialog);

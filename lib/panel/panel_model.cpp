@@ -84,10 +84,10 @@ void PanelModel::setEnabled(int controlId, bool enabled) {
 void PanelModel::setChecked(int controlId, bool checked) {
   ControlState* control = find(controlId);
   if (control == nullptr) return;
-  const ControlSpec* spec = findControl(*template_, controlId);
-  if (checked && isRadio(spec->kind)) {
+  const ControlSpec* layout = findControl(*template_, controlId);
+  if (checked && isRadio(layout->kind)) {
     for (const ControlSpec& other : template_->controls)
-      if (other.id != controlId && other.group == spec->group && isRadio(other.kind))
+      if (other.id != controlId && other.group == layout->group && isRadio(other.kind))
         setChecked(other.id, false);
   }
   if (control->checked == checked) return;
@@ -256,8 +256,8 @@ void PanelModel::handle(const PanelEvent& event) {
       refresh();
       return;
     case PanelEvent::Kind::Position: {
-      const ControlSpec* spec = findControl(*template_, event.id);
-      if (spec == nullptr || spec->kind != ControlKind::UpDown || !usable(event.id)) return;
+      const ControlSpec* layout = findControl(*template_, event.id);
+      if (layout == nullptr || layout->kind != ControlKind::UpDown || !usable(event.id)) return;
       const ControlState& control = *state(event.id);
       setUpDown(event.id, control.minimum, control.maximum, event.value);
       upDown(event.id);
@@ -266,9 +266,9 @@ void PanelModel::handle(const PanelEvent& event) {
     }
     case PanelEvent::Kind::Click:
     case PanelEvent::Kind::Check: {
-      const ControlSpec* spec = findControl(*template_, event.id);
-      if (spec == nullptr || !usable(event.id)) return;
-      if (event.kind == PanelEvent::Kind::Check && isRadio(spec->kind) && !event.checked) return;
+      const ControlSpec* layout = findControl(*template_, event.id);
+      if (layout == nullptr || !usable(event.id)) return;
+      if (event.kind == PanelEvent::Kind::Check && isRadio(layout->kind) && !event.checked) return;
       applyUserChoice(event);
       if (command(event.id) && event.id != id::kSaveSettings) refresh();
       return;

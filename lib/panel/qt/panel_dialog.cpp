@@ -31,38 +31,38 @@ void PanelDialog::build() {
   const DialogTemplate& dialog = model_.dialogTemplate();
   setWindowTitle(text(dialog.caption));
   setFixedSize(dialogs::dialogUnits(font(), dialog.width, dialog.height));
-  for (const ControlSpec& spec : dialog.controls) {
+  for (const ControlSpec& layout : dialog.controls) {
     QWidget* widget = nullptr;
     QAbstractButton* button = nullptr;
-    switch (spec.kind) {
+    switch (layout.kind) {
       case ControlKind::Group:
-        widget = new QGroupBox(text(spec.caption), this);
+        widget = new QGroupBox(text(layout.caption), this);
         break;
       case ControlKind::Radio: {
         // The model keeps each group's one choice; the toolkit's own exclusivity would fight it.
-        auto* radio = new QRadioButton(text(spec.caption), this);
+        auto* radio = new QRadioButton(text(layout.caption), this);
         radio->setAutoExclusive(false);
         widget = button = radio;
         break;
       }
       case ControlKind::Check:
-        widget = button = new QCheckBox(text(spec.caption), this);
+        widget = button = new QCheckBox(text(layout.caption), this);
         break;
       case ControlKind::PushCheck:
       case ControlKind::PushRadio:
       case ControlKind::Push:
       case ControlKind::DefaultPush: {
-        auto* push = new QPushButton(text(spec.caption), this);
-        push->setCheckable(spec.kind == ControlKind::PushCheck || spec.kind == ControlKind::PushRadio);
+        auto* push = new QPushButton(text(layout.caption), this);
+        push->setCheckable(layout.kind == ControlKind::PushCheck || layout.kind == ControlKind::PushRadio);
         push->setAutoDefault(false);
-        push->setDefault(spec.kind == ControlKind::DefaultPush);
+        push->setDefault(layout.kind == ControlKind::DefaultPush);
         widget = button = push;
         break;
       }
       case ControlKind::Label:
       case ControlKind::Value: {
-        auto* label = new QLabel(text(spec.caption), this);
-        if (spec.kind == ControlKind::Value) {
+        auto* label = new QLabel(text(layout.caption), this);
+        if (layout.kind == ControlKind::Value) {
           label->setAlignment(Qt::AlignCenter);
           label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         }
@@ -71,20 +71,20 @@ void PanelDialog::build() {
       }
       case ControlKind::UpDown: {
         auto* upDown = new UpDown(this);
-        int controlId = spec.id;
+        int controlId = layout.id;
         upDown->onStep([this, controlId](int position) { send(PanelEvent::position(controlId, position)); });
         widget = upDown;
         break;
       }
     }
     widget->setGeometry(
-        dialogs::dialogRect(font(), spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height));
+        dialogs::dialogRect(font(), layout.rect.x, layout.rect.y, layout.rect.width, layout.rect.height));
     if (button != nullptr) {
-      int controlId = spec.id;
+      int controlId = layout.id;
       connect(button, &QAbstractButton::clicked, this,
               [this, controlId] { send(PanelEvent::click(controlId)); });
     }
-    if (spec.id != -1) controls_[spec.id] = widget;
+    if (layout.id != -1) controls_[layout.id] = widget;
   }
 }
 

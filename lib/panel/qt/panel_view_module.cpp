@@ -10,6 +10,7 @@
 #include "lib/panel/qt/panel_dialog.h"
 #include "platform/display_probe.h"
 #include "platform/module_loader.h"
+#include "platform/qt/unattended.h"
 
 namespace tessel::panel {
 namespace {
@@ -34,13 +35,6 @@ bool haveApplication(std::string& why) {
   return true;
 }
 
-// Unattended runs (TESSEL_AUTO_DISMISS=1, as the windowed programs' tests use): the panel opens,
-// is shown, and is then closed with its close box, as a person would.
-bool autoDismiss() {
-  const char* value = std::getenv("TESSEL_AUTO_DISMISS");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 class QtPanelView final : public PanelView {
  public:
   int run(PanelModel& model, uintptr_t parentWindow, std::string& why) override {
@@ -57,7 +51,8 @@ class QtPanelView final : public PanelView {
       if (QWindow* foreign = QWindow::fromWinId(static_cast<WId>(parentWindow)))
         dialog.windowHandle()->setTransientParent(foreign);
     }
-    if (autoDismiss()) QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
+    // Unattended, the panel is shown and then closed with its close box, as a person would.
+    if (dialogs::autoDismiss()) QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
     dialog.exec();
     model.setObserver({});
     return 1;
