@@ -166,10 +166,11 @@ bool probeExtendedCounts(RegisterPort& port) {
 void probeFullMemory(BoardControlState& state, RegisterPort& port) {
   port.write8(kReg1, kAccessPageMask);
   waitFields(port, 2);
-  const uint8_t pages = port.read8(kReg1) & kAccessPageMask;
-  const bool savedTenBit = (state.registerImage & (uint32_t{kTenBitPrecision} << 8)) != 0;
-  // In 10-bit precision a frame takes two pages, so full memory shows as two page numbers.
-  state.fullMemory = pages == (savedTenBit ? 1 : 3);
+  // The write of 3 also clears the 10-bit precision bit, so the board answers in 8-bit terms
+  // whatever precision the settings hold: full memory keeps both page bits, half memory only the
+  // lower one. (Judging a 10-bit setting by "reads 1" would call a half-memory board full, and
+  // offer a 10-bit page 1 that runs past its memory, while a full board lost its page 1.)
+  state.fullMemory = (port.read8(kReg1) & kAccessPageMask) == kAccessPageMask;
 }
 
 bool writePagePresent(RegisterPort& port) { return (port.read8(kReg3) & kWritePagePresent) != 0; }

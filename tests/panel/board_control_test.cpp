@@ -159,7 +159,9 @@ TEST(Probes, AnswerAsTheUnitsFitted) {
       {boardConfig(5), 0, true, true, true, true},
       {boardConfig(5, false, false, false, false), 0, false, false, false, false},
       {boardConfig(5, true, false), 0, true, false, true, true},
-      {boardConfig(5, true, true, true, false), 0x1000, true, true, true, true},  // 10-bit: pages 0-1
+      // A 10-bit setting changes nothing: the probe's write leaves the board in 8-bit precision.
+      {boardConfig(5, true, true, true, false), 0x1000, true, true, false, true},
+      {boardConfig(5), 0x1000, true, true, true, true},
   };
   for (const Case& c : cases) {
     PanelRig rig(c.config);

@@ -134,7 +134,9 @@ TEST(PanelOpening, SameBankModeShowsOnlyOnNewerBoards) {
     auto model = rig.open();
     const std::vector<int> expected = revision >= 5 ? std::vector<int>{id::kDualPage0} : std::vector<int>{};
     EXPECT_EQ(checkedOf(*model, {WRITE_PAGES}), expected) << "revision " << revision;
-    if (revision >= 5) EXPECT_EQ(at(*model, id::kDualPage0).text, "ﾍﾟｰｼﾞ ０（同一ﾊﾞﾝｸ）(&6)");
+    if (revision >= 5) {
+      EXPECT_EQ(at(*model, id::kDualPage0).text, "ﾍﾟｰｼﾞ ０（同一ﾊﾞﾝｸ）(&6)");
+    }
   }
 }
 
@@ -227,8 +229,8 @@ TEST(PageButtons, FollowPrecisionAndFullMemory) {
   };
   const Case cases[] = {
       {true, "PORT_D0=00000300", true, {PAGES}, id::kPage3},
-      {true, "PORT_D0=00001300", false, {id::kPage0}, id::kPage1},  // 10-bit, page 3 shows as 1
-      {false, "PORT_D0=00001300", true, {id::kPage0, id::kPage1}, id::kPage1},
+      {true, "PORT_D0=00001300", true, {id::kPage0, id::kPage1}, id::kPage1},  // 10-bit, page 3 shows as 1
+      {false, "PORT_D0=00001300", false, {id::kPage0}, id::kPage1},  // half memory: one 10-bit frame
       {false, "PORT_D0=00000200", false, {id::kPage0, id::kPage1}, id::kPage0},
   };
   for (const Case& c : cases) {
@@ -353,7 +355,9 @@ TEST(Closing, GammaModeLoadsTheIdentityOnNewerBoards) {
     EXPECT_TRUE(model->finished());
     EXPECT_EQ(model->result(), 1);
     EXPECT_EQ(rig.port.lutWrites - before, c.lutWritesAtClose) << c.revision << " " << c.lutControl;
-    if (c.revision >= 5) EXPECT_EQ(rig.lut(100), 100);
+    if (c.revision >= 5) {
+      EXPECT_EQ(rig.lut(100), 100);
+    }
     EXPECT_EQ(rig.library.boardControl.lutMode, LutOff);
     model->handle(E::click(id::kSeparateOdd));
     EXPECT_TRUE(rig.port.take().empty()) << "a finished panel takes no more events";
