@@ -362,21 +362,7 @@ const VideoSource& Board::source() {
   const InputRecord& input = record_->input;
   if (source_ && input.generation == sourceGeneration_) return *source_;
   sourceGeneration_ = input.generation;
-  switch (static_cast<InputKind>(input.kind)) {
-    case InputKind::Flat:
-      source_ = flatSource(input.level);
-      break;
-    case InputKind::Picture: {
-      std::vector<uint16_t> frame;
-      // A picture that went missing from the store shows as black, as an unplugged camera would.
-      if (!readInputPicture(inputPicturePath(place_.directory, record_->index), frame)) frame.clear();
-      source_ = pictureSource(std::move(frame));
-      break;
-    }
-    default:
-      source_ = sceneSource();
-      break;
-  }
+  source_ = inputSource(input, place_.directory, record_->index);
   return *source_;
 }
 

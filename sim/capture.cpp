@@ -66,14 +66,15 @@ void CaptureUnit::combine(const VideoSource& source, const uint16_t* lut, const 
     }
     if (saturated) break;  // integrating further changes nothing
   }
+  // Asked once: the source and the frames are no business of the loop over every pixel.
+  const bool still = source.still(), summing = frames.mode == CaptureMode::Sum;
   for (size_t i = 0; i < sums_.size(); ++i) {
-    uint64_t sum = sums_[i];
-    uint64_t level = sum;
-    if (frames.mode == CaptureMode::Sum) {
-      if (source.still()) sum *= count;
-      level = std::min<uint64_t>(sum, kMaxInputLevel);
-    } else if (!source.still()) {
-      level = (sum + count / 2) / count;
+    uint64_t level = sums_[i];
+    if (summing) {
+      if (still) level *= count;
+      level = std::min<uint64_t>(level, kMaxInputLevel);
+    } else if (!still && count > 1) {  // a single frame needs no division
+      level = (level + count / 2) / count;
     }
     levels_[i] = static_cast<uint16_t>(level);
   }

@@ -106,6 +106,21 @@ std::unique_ptr<VideoSource> pictureSource(std::vector<uint16_t> frame) {
   return std::make_unique<Picture>(std::move(frame));
 }
 
+std::unique_ptr<VideoSource> inputSource(const InputRecord& input, const std::string& storeDirectory,
+                                         uint32_t board) {
+  switch (static_cast<InputKind>(input.kind)) {
+    case InputKind::Flat:
+      return flatSource(input.level);
+    case InputKind::Picture: {
+      std::vector<uint16_t> frame;
+      if (!readInputPicture(inputPicturePath(storeDirectory, board), frame)) frame.clear();
+      return pictureSource(std::move(frame));
+    }
+    default:
+      return sceneSource();
+  }
+}
+
 std::string inputPicturePath(const std::string& storeDirectory, uint32_t board) {
   return storeDirectory + "/input" + std::to_string(board);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/store_layout.h"
+
 namespace tessel::sim {
 
 inline constexpr uint32_t kInputWidth = 640;      // pixels a line
@@ -32,6 +34,11 @@ std::unique_ptr<VideoSource> sceneSource();
 std::unique_ptr<VideoSource> flatSource(uint32_t level);
 // A still picture: 512 lines of 640 levels, line after line.
 std::unique_ptr<VideoSource> pictureSource(std::vector<uint16_t> frame);
+// The source that board `board`'s input record names, a picture read from the store in
+// `storeDirectory`. A picture that went missing from the store shows as black, as an unplugged
+// camera would.
+std::unique_ptr<VideoSource> inputSource(const InputRecord& input, const std::string& storeDirectory,
+                                         uint32_t board);
 
 // The scene's landmarks, for those who measure it.
 struct SceneFacts {

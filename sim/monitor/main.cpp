@@ -1,5 +1,5 @@
 // tesselsim-monitor (run as "tesselsim monitor"): a window showing what the simulated board sends
-// to its video output. The frame memory comes through the library's live view.
+// to its video output: the live input, frame memory through the library's live view, or both.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   if (TS_DDrawCreate() < 0) return fail("the live view cannot reach the display");
 
   QApplication app(argc, argv);
-  monitor::MonitorWindow window(machine->board(boardIndex), boardIndex);
+  monitor::MonitorWindow window(*machine, boardIndex);
   window.show();
   const int status = app.exec();
   TS_DDrawRelease();

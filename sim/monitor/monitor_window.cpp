@@ -1,5 +1,5 @@
-// The monitor looks at the registers without moving the board's fast clock (peek), and binds the
-// live view again whenever the layout it reads or the window's place changes.
+// The monitor looks at the board without moving its fast clock, and binds the live view again
+// whenever the layout it reads or the window's place changes.
 #include "sim/monitor/monitor_window.h"
 
 #include <QPainter>
@@ -7,15 +7,10 @@
 
 #include "board/board_facts.h"
 #include "lib/tessel.h"
-#include "sim/board.h"
 
 namespace tessel::monitor {
 namespace {
 
-// The picture area's client size: the live view leaves a 2-pixel border, so the board's 640
-// pixels and 516 of its lines fill it.
-constexpr int kPictureWidth = 644;
-constexpr int kPictureHeight = 520;
 // One refresh per video frame (two fields).
 constexpr int kFrameMilliseconds = static_cast<int>(2000.0 / board::kFieldsPerSecond + 0.5);
 
@@ -24,62 +19,82 @@ constexpr int kFrameMilliseconds = static_cast<int>(2000.0 / board::kFieldsPerSe
 PictureArea::PictureArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NativeWindow);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFixedSize(kPictureWidth, kPictureHeight);
+  setFixedSize(kPictureAreaWidth, kPictureAreaHeight);
 }
 
-void PictureArea::setBlank(bool blank, const QString& note) {
-  if (blank == blank_ && note == note_) return;
-  blank_ = blank;
-  note_ = note;
+void PictureArea::setMode(Mode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
   update();
 }
 
-void PictureArea::paintEvent(QPaintEvent*) {
-  // While frame memory is shown, the live view draws here at the next refresh.
-  if (!blank_) return;
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  painter.setPen(QColor(160, 160, 160));
-  painter.drawText(rect(), Qt::AlignCenter, note_);
+void PictureArea::showLiveView() { setMode(Mode::LiveView); }
+
+void PictureArea::showPicture(const uint8_t* pixels) {
+  picture_ = QImage(pixels, kOutputWidth, kOutputRows, kOutputWidth, QImage::Format_Grayscale8).copy();
+  mode_ = Mode::Picture;
+  update();
 }
 
-MonitorWindow::MonitorWindow(Board& board, uint32_t boardIndex) : board_(board), boardIndex_(boardIndex) {
+void PictureArea::showOff(const QString& note) {
+  if (note != note_) update();
+  note_ = note;
+  setMode(Mode::Off);
+}
+
+void PictureArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  if (mode_ == Mode::Picture) {
+    painter.drawImage(kPictureBorder, kPictureBorder, picture_);
+  } else if (mode_ == Mode::Off) {
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawText(rect(), Qt::AlignCenter, note_);
+  }
+}
+
+MonitorWindow::MonitorWindow(sim::Machine& machine, uint32_t boardIndex)
+    : boardIndex_(boardIndex), picture_(machine, boardIndex) {
   setWindowTitle(QString("tesselsim monitor - board %1").arg(boardIndex));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   status_ = new QLabel(this);
   status_->setContentsMargins(6, 3, 6, 3);
-  picture_ = new PictureArea(this);
+  area_ = new PictureArea(this);
   layout->addWidget(status_);
-  layout->addWidget(picture_);
+  layout->addWidget(area_);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
   timer_.start(kFrameMilliseconds);
 }
 
-void MonitorWindow::moveEvent(QMoveEvent*) { bound_ = false; }
-void MonitorWindow::showEvent(QShowEvent*) { bound_ = false; }
+void MonitorWindow::moveEvent(QMoveEvent*) { isBound_ = false; }
+void MonitorWindow::showEvent(QShowEvent*) { isBound_ = false; }
 
 void MonitorWindow::refresh() {
-  const uint32_t registers = board_.peek(0, 2);
-  const VideoOutput output = videoOutputOf(registers & 0xFF, (registers >> 8) & 0xFF);
-  if (first_ || output.source != shown_.source || !output.sameLayout(shown_)) {
-    status_->setText(QString::fromStdString(describeVideoOutput(boardIndex_, output)));
-    bound_ = bound_ && output.sameLayout(shown_);
-    first_ = false;
-  }
-  shown_ = output;
+  const bool changed = picture_.refresh();
+  const VideoOutput& output = picture_.output();
+  const QString status = QString::fromStdString(describeVideoOutput(boardIndex_, output));
+  if (status != status_->text()) status_->setText(status);
 
-  // The simulated board has no video input yet: live input alone shows black.
-  const QString note = output.source == VideoSource::None ? QString("display off")
-                       : output.source == VideoSource::LiveInput
-                           ? QString("no live input on the simulated board")
-                           : QString();
-  picture_->setBlank(!output.showsFrameMemory(), note);
-  if (!output.showsFrameMemory()) return;
-  if (!bound_) bound_ = TS_DDrawGetparms(picture_->winId(), 0) == 0;
-  if (bound_) TS_DDrawShow();
+  switch (output.source) {
+    case VideoSource::FrameMemory:
+      // Frame memory alone goes through the library's live view, as a program shows it.
+      area_->showLiveView();
+      if (!isBound_ || !output.sameLayout(bound_)) {
+        isBound_ = TS_DDrawGetparms(area_->winId(), 0) == 0;
+        bound_ = output;
+      }
+      if (isBound_) TS_DDrawShow();
+      break;
+    case VideoSource::None:
+      area_->showOff("display off");
+      break;
+    default:
+      if (changed) area_->showPicture(picture_.pixels());
+      break;
+  }
 }
 
 }  // namespace tessel::monitor

@@ -1,39 +1,44 @@
-// The monitor's window: a status band and the picture area, which the live view draws into while
-// the board shows frame memory. Refreshed at video rate from the board's registers.
+// The monitor's window: a status band and the picture area. Refreshed at video rate from the
+// board: the live view draws frame memory into the picture area while the board shows frame memory
+// alone; Qt draws the composed output for live input and for both superimposed.
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
-#include "sim/monitor/video_output.h"
-
-namespace tessel::sim {
-class Board;
-}
+#include "sim/monitor/output_picture.h"
 
 namespace tessel::monitor {
 
-using sim::Board;
-
 // The picture area: a native window of its own, so that the live view's pictures and Qt's
-// painting never meet. Qt paints it only while frame memory is not shown.
+// painting never meet. Qt paints it black (with a note while the display is off) when the live
+// view draws, so that an exposed area never shows an old picture.
 class PictureArea : public QWidget {
  public:
   explicit PictureArea(QWidget* parent);
-  void setBlank(bool blank, const QString& note);
+  // The live view draws the picture.
+  void showLiveView();
+  // Qt draws these kOutputPixels grey levels; copied.
+  void showPicture(const uint8_t* pixels);
+  void showOff(const QString& note);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  bool blank_ = true;
+  enum class Mode { LiveView, Picture, Off };
+  void setMode(Mode mode);
+
+  Mode mode_ = Mode::Off;
+  QImage picture_;
   QString note_;
 };
 
 class MonitorWindow : public QWidget {
  public:
-  MonitorWindow(Board& board, uint32_t boardIndex);
+  MonitorWindow(sim::Machine& machine, uint32_t boardIndex);
 
  protected:
   void moveEvent(QMoveEvent* event) override;
@@ -42,14 +47,13 @@ class MonitorWindow : public QWidget {
  private:
   void refresh();
 
-  Board& board_;
   uint32_t boardIndex_;
+  OutputPicture picture_;
   QLabel* status_;
-  PictureArea* picture_;
+  PictureArea* area_;
   QTimer timer_;
-  VideoOutput shown_;
-  bool bound_ = false;
-  bool first_ = true;
+  VideoOutput bound_;
+  bool isBound_ = false;
 };
 
 }  // namespace tessel::monitor
