@@ -1,16 +1,20 @@
-// tesselsim monitor: what register 0 selects for the video output, and the window on a real X
-// server showing frame memory pixel for pixel, then nothing when the display is switched off.
+// tesselsim monitor: what register 0 selects for the video output, the picture composed from the
+// live input and frame memory, and the window on a real X server showing each source pixel for
+// pixel as register 0 switches between them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "board/board_facts.h"
+#include "sim/monitor/output_picture.h"
 #include "sim/monitor/video_output.h"
 #include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
@@ -49,6 +53,155 @@ TEST(VideoOutput, FollowsRegistersZeroAndOne) {
   EXPECT_FALSE(monitor::videoOutputOf(0x10, 1).sameLayout(monitor::videoOutputOf(0x10, 2)));
 }
 
+TEST(VideoOutput, ComposesEachSource) {
+  const uint8_t live[] = {0, 10, 255, 100, 7};
+  const uint8_t memory[] = {255, 11, 255, 0, 8};
+  struct Case {
+    VideoSource source;
+    uint8_t expected[5];
+  } cases[] = {
+      {VideoSource::None, {0, 0, 0, 0, 0}},
+      {VideoSource::LiveInput, {0, 10, 255, 100, 7}},
+      {VideoSource::FrameMemory, {255, 11, 255, 0, 8}},
+      {VideoSource::Both, {128, 11, 255, 50, 8}},
+  };
+  for (const Case& c : cases) {
+    uint8_t out[5] = {1, 2, 3, 4, 5};
+    monitor::composeOutput(c.source, live, memory, out, 5);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 5), std::vector<uint8_t>(c.expected, c.expected + 5))
+        << static_cast<int>(c.source);
+  }
+}
+
+void connectInput(SimStore& store, sim::InputKind kind, uint32_t level = 0) {
+  sim::InputRecord input{};
+  input.kind = static_cast<uint32_t>(kind);
+  input.level = level;
+  std::string error;
+  ASSERT_TRUE(store.machine().setInput(0, input, nullptr, error)) << error;
+}
+
+void invertLut(sim::Board& board) {
+  for (uint32_t i = 0; i < board::kLutEntries; ++i) {
+    board.write(board::kLutAddressRegister, board::kLutAddressWrite | i, 2);
+    board.write(board::kLutDataRegister, board::kLutMaxLevel - i, 2);
+  }
+}
+
+// Frame memory with a pattern that tells every byte from its neighbours.
+void fillPattern(SimStore& store) {
+  for (uint32_t i = 0; i < board::kWindowSize; ++i)
+    store.frame()[i] = static_cast<uint8_t>(i * 7 + (i >> 10) * 13);
+}
+
+// The frame-memory byte that the live view shows at (x, row) of the picture: the first three
+// memory lines carry no picture; Mix shows the memory lines in turn, SeparateEven each even-field
+// line twice.
+uint8_t shownByte(SimStore& store, uint8_t format, uint32_t page, uint32_t x, uint32_t row) {
+  const uint32_t line = format == 0 ? 3 + row : 3 + row / 2;
+  return store.frame()[page * board::kPageSize + line * board::kLinePitch + x];
+}
+
+TEST(OutputPicture, FlatInputAndFramePatternGiveEachSource) {
+  SimStore store;
+  sim::Board& board = store.machine().board(0);
+  connectInput(store, sim::InputKind::Flat, 600);  // kept in 8 bits: 150; inverted, 423: 105
+  fillPattern(store);
+  monitor::OutputPicture picture(store.machine(), 0);
+
+  // The input has 512 frame lines; shown from line 3 on, it ends at row 508.
+  auto liveAt = [](uint32_t row, uint8_t level) { return row + 3 < 512 ? level : uint8_t{0}; };
+  struct Case {
+    const char* what;
+    uint8_t register0, register1;
+    bool inverted;
+    std::function<uint8_t(uint32_t x, uint32_t row)> expected;
+  } cases[] = {
+      {"nothing", 0x00, 0, false, [](uint32_t, uint32_t) { return uint8_t{0}; }},
+      {"live input", 0x08, 0, false, [&](uint32_t, uint32_t row) { return liveAt(row, 150); }},
+      {"live input through the inverting table", 0x08, 0, true,
+       [&](uint32_t, uint32_t row) { return liveAt(row, 105); }},
+      {"frame memory, Mix, page 0", 0x10, 0, true,
+       [&](uint32_t x, uint32_t row) { return shownByte(store, 0, 0, x, row); }},
+      {"both, SeparateEven, page 2", 0x1A, 2, true,
+       [&](uint32_t x, uint32_t row) {
+         return static_cast<uint8_t>((liveAt(row, 105) + shownByte(store, 2, 2, x, row) + 1) / 2);
+       }},
+      {"both, Mix, page 1", 0x18, 1, false,
+       [&](uint32_t x, uint32_t row) {
+         return static_cast<uint8_t>((liveAt(row, 150) + shownByte(store, 0, 1, x, row) + 1) / 2);
+       }},
+  };
+  bool inverted = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.inverted != inverted) {
+      if (c.inverted)
+        invertLut(board);
+      else
+        for (uint32_t i = 0; i < board::kLutEntries; ++i) {
+          board.write(board::kLutAddressRegister, board::kLutAddressWrite | i, 2);
+          board.write(board::kLutDataRegister, i, 2);
+        }
+      inverted = c.inverted;
+    }
+    store.setReg(1, c.register1);
+    store.setReg(0, c.register0);
+    EXPECT_TRUE(picture.refresh());
+    EXPECT_EQ(static_cast<int>(picture.output().source), c.register0 >> 3);
+    int wrong = 0;
+    for (uint32_t row = 0; row < monitor::kOutputRows; ++row)
+      for (uint32_t x = 0; x < monitor::kOutputWidth; ++x)
+        if (picture.pixels()[row * monitor::kOutputWidth + x] != c.expected(x, row) && ++wrong <= 3)
+          ADD_FAILURE() << "pixel (" << x << ", " << row << ") is "
+                        << int{picture.pixels()[row * monitor::kOutputWidth + x]} << ", not "
+                        << int{c.expected(x, row)};
+    EXPECT_FALSE(picture.refresh()) << "nothing changed on the board";
+  }
+
+  // Another input shows at once; so does frame memory that a program changes.
+  connectInput(store, sim::InputKind::Flat, 200);
+  EXPECT_TRUE(picture.refresh());
+  EXPECT_EQ(picture.pixels()[0], (50 + shownByte(store, 0, 1, 0, 0) + 1) / 2);
+  store.frame()[board::kPageSize + 3 * board::kLinePitch] ^= 0xFF;
+  EXPECT_TRUE(picture.refresh());
+  EXPECT_EQ(picture.pixels()[0], (50 + shownByte(store, 0, 1, 0, 0) + 1) / 2);
+}
+
+// Live, the scene is the frame that a capture started two fields ago has just stored, in the same
+// rows as frame memory shows it; and it moves with the board's clock, not with the monitor's looks.
+TEST(OutputPicture, LiveInputIsWhatACaptureStoresAndFollowsTheBoardsClock) {
+  SimStore store;
+  sim::Board& board = store.machine().board(0);
+  connectInput(store, sim::InputKind::Scene);
+  invertLut(board);
+  monitor::OutputPicture picture(store.machine(), 0);
+
+  store.setReg(0, 0x10 | board::kCaptureStart);  // frame memory shown, Mix, one capture
+  const uint32_t start = board.field();
+  while (board.read(0, 1) & board::kCaptureStart) {
+  }
+  ASSERT_EQ(board.field(), start + 2) << "the capture ended as its second field did";
+  ASSERT_TRUE(picture.refresh());
+  const std::vector<uint8_t> captured(picture.pixels(), picture.pixels() + monitor::kOutputPixels);
+  store.setReg(0, 0x08);  // live input
+  ASSERT_TRUE(picture.refresh());
+  const std::vector<uint8_t> live(picture.pixels(), picture.pixels() + monitor::kOutputPixels);
+  EXPECT_TRUE(live == captured) << "the live frame differs from the one the capture stored";
+  EXPECT_NE(live[100 * monitor::kOutputWidth + 100], 0) << "a picture is shown";
+
+  EXPECT_FALSE(picture.refresh()) << "looking does not move the fast clock";
+  for (uint32_t i = 0; i < sim::kFastReadsPerField; ++i) board.read(0, 1);
+  EXPECT_TRUE(picture.refresh()) << "the next field brings another frame of the scene";
+  EXPECT_FALSE(std::equal(live.begin(), live.end(), picture.pixels()));
+
+  // A still input gives the same frame in every field.
+  connectInput(store, sim::InputKind::Flat, 300);
+  EXPECT_TRUE(picture.refresh());
+  for (uint32_t i = 0; i < 4 * sim::kFastReadsPerField; ++i) board.read(0, 1);
+  EXPECT_FALSE(picture.refresh());
+}
+
 std::string commandOutput(const std::string& command) {
   std::string text;
   if (std::FILE* pipe = popen(command.c_str(), "r")) {
@@ -59,7 +212,9 @@ std::string commandOutput(const std::string& command) {
   return text;
 }
 
-TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
+// The picture area is the window's lowest 644 x 520; the picture starts 2 pixels in, on black.
+// Switching from one source to another leaves nothing of the one before.
+TEST(Monitor, ShowsEachSourceAsRegisterZeroSelects) {
   if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
   if (std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
     GTEST_SKIP() << "xdotool or xwd is not installed";
@@ -68,8 +223,9 @@ TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
   SimStore store;
   std::mt19937 random(17);
   for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
-  store.setReg(1, 2);     // access page 2
-  store.setReg(0, 0x10);  // frame memory, Mix
+  connectInput(store, sim::InputKind::Flat, 600);  // 150 in 8 bits
+  store.setReg(1, 2);                              // access page 2
+  store.setReg(0, 0x10);                           // frame memory, Mix
 
   const pid_t monitor = fork();
   if (monitor == 0) {
@@ -78,41 +234,52 @@ TEST(Monitor, ShowsFrameMemoryAsRegisterZeroSelects) {
     execl(program.c_str(), program.c_str(), "monitor", static_cast<char*>(nullptr));
     _exit(127);
   }
-  const std::string window =
-      commandOutput("timeout 60 sh -c \"until xdotool search --onlyvisible --name 'tesselsim monitor'; do sleep 0.2; "
-                    "done\" 2>/dev/null");
+  const std::string window = commandOutput(
+      "timeout 60 sh -c \"until xdotool search --onlyvisible --name 'tesselsim monitor'; do sleep 0.2; "
+      "done\" 2>/dev/null");
   ASSERT_FALSE(window.empty()) << "the monitor window did not appear";
   const std::string id = window.substr(0, window.find('\n'));
   const std::string file = store.dir() + "/monitor.xwd";
 
-  // The picture area is the window's lowest 644 x 520; its drawing area starts 2 pixels in. The
-  // monitor refreshes at video rate, so the screenshot is taken again until the picture is there.
-  auto frameShown = [&](const WindowDump& shot) {
+  // The grey at (x, y) of the picture area, or -1 where the note of a display that is off lies.
+  using Expected = std::function<int(uint32_t x, uint32_t y)>;
+  auto inside = [](uint32_t x, uint32_t y) { return x >= 2 && x < 642 && y >= 2 && y < 518; };
+  auto memory = [&](uint32_t x, uint32_t y) { return int{shownByte(store, 0, 2, x - 2, y - 2)}; };
+  auto live = [](uint32_t, uint32_t y) { return y - 2 + 3 < 512 ? 150 : 0; };
+  const struct Step {
+    const char* what;
+    uint8_t register0;
+    Expected expected;
+  } steps[] = {
+      {"frame memory", 0x10, [&](uint32_t x, uint32_t y) { return inside(x, y) ? memory(x, y) : 0; }},
+      {"live input", 0x08, [&](uint32_t x, uint32_t y) { return inside(x, y) ? live(x, y) : 0; }},
+      {"both", 0x18,
+       [&](uint32_t x, uint32_t y) { return inside(x, y) ? (live(x, y) + memory(x, y) + 1) / 2 : 0; }},
+      {"nothing", 0x00, [](uint32_t, uint32_t y) { return y >= 230 && y < 290 ? -1 : 0; }},
+      {"frame memory again", 0x10, [&](uint32_t x, uint32_t y) { return inside(x, y) ? memory(x, y) : 0; }},
+  };
+  auto wrongPixels = [](const WindowDump& shot, const Expected& expected) {
     const uint32_t top = shot.height - 520;
-    for (uint32_t row = 0; row < 516; ++row)
-      for (uint32_t column = 0; column < 640; ++column) {
-        const uint8_t v = store.frame()[2 * board::kPageSize + (3 + row) * board::kLinePitch + column];
-        if ((shot.pixel(2 + column, top + 2 + row) & 0xFFFFFF) != v * 0x010101u) return false;
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 520; ++y)
+      for (uint32_t x = 0; x < 644; ++x) {
+        const int grey = expected(x, y);
+        if (grey >= 0 && (shot.pixel(x, top + y) & 0xFFFFFF) != static_cast<uint32_t>(grey) * 0x010101u)
+          ++wrong;
       }
-    return true;
+    return wrong;
   };
-  auto dark = [&](const WindowDump& shot) {
-    const uint32_t top = shot.height - 520;
-    for (uint32_t row = 0; row < 516; row += 5)
-      if ((shot.pixel(2 + row % 640, top + 2 + row) & 0xFFFFFF) != 0) return false;
-    return true;
-  };
-  WindowDump shot;
-  bool shown = false;
-  for (int attempt = 0; attempt < 60 && !shown; ++attempt)
-    shown = dumpWindow(id, file, shot) && frameShown(shot);
-  EXPECT_TRUE(shown) << "the window never showed page 2 of frame memory";
-  EXPECT_EQ(shot.width, 644u);
-
-  store.setReg(0, 0x00);  // display off
-  bool off = false;
-  for (int attempt = 0; attempt < 60 && !off; ++attempt) off = dumpWindow(id, file, shot) && dark(shot);
-  EXPECT_TRUE(off) << "the picture stayed after the display was switched off";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    store.setReg(0, step.register0);
+    // The monitor refreshes at video rate, so the screenshot is taken again until the picture is there.
+    WindowDump shot;
+    uint32_t wrong = 1;
+    for (int attempt = 0; attempt < 60 && wrong != 0; ++attempt)
+      wrong = dumpWindow(id, file, shot) ? wrongPixels(shot, step.expected) : 1;
+    EXPECT_EQ(wrong, 0u) << "pixels of the picture area that never showed what they should";
+    EXPECT_EQ(shot.width, 644u);
+  }
 
   kill(monitor, SIGTERM);
   int status = 0;
