@@ -29,15 +29,6 @@ std::vector<uint16_t> patternPicture() {
   return frame;
 }
 
-void connect(SimStore& store, sim::InputKind kind, uint32_t level = 0,
-             const std::vector<uint16_t>* picture = nullptr) {
-  sim::InputRecord input{};
-  input.kind = static_cast<uint32_t>(kind);
-  input.level = level;
-  std::string error;
-  ASSERT_TRUE(store.machine().setInput(0, input, picture, error)) << error;
-}
-
 // Waits for `frames` frames by reading register 0, as a program polls it.
 void waitFrames(sim::Board& board, uint32_t frames) {
   uint32_t until = board.field() + 2 * frames;
@@ -99,7 +90,7 @@ TEST(SimCapture, TheInputLandsWhereFormatPrecisionAndPageSay) {
     sim::MachineConfig config = SimStore::defaultConfig();
     config.board.fullMemory = c.fullMemory;
     SimStore store(config);
-    connect(store, sim::InputKind::Picture, 0, &picture);
+    connectInput(store, sim::InputKind::Picture, 0, &picture);
     sim::Board& board = store.machine().board(0);
     std::memset(store.frame(), 0xAA, kWindowSize);
     store.setReg(1, static_cast<uint8_t>(c.accessPage | (c.tenBit ? kTenBitPrecision : 0)));
@@ -138,7 +129,7 @@ TEST(SimCapture, TheLookUpTableMapsEveryLevel) {
   SimStore store;
   sim::Board& board = store.machine().board(0);
   const std::vector<uint16_t> picture = patternPicture();
-  connect(store, sim::InputKind::Picture, 0, &picture);
+  connectInput(store, sim::InputKind::Picture, 0, &picture);
   auto table = [](uint32_t i) { return static_cast<uint16_t>((i * 7 + 300) % 1024); };
   for (uint32_t i = 0; i < kLutEntries; ++i) {
     board.write(kLutAddressRegister, 0x8000 | i, 2);
@@ -177,7 +168,7 @@ TEST(SimCapture, AveragingNFramesTakesNFramesAndKeepsAFlatLevel) {
     sim::MachineConfig config = SimStore::defaultConfig();
     c.configure(config);
     SimStore store(config);
-    connect(store, sim::InputKind::Flat, 601);
+    connectInput(store, sim::InputKind::Flat, 601);
     sim::Board& board = store.machine().board(0);
     store.setReg(1, kTenBitPrecision);
     store.setReg(2, c.reg2);
@@ -198,7 +189,7 @@ TEST(SimCapture, IntegrationSumsTheHeldFramesAndSaturates) {
        {Case{100, 4, 400}, Case{100, 10, 1000}, Case{100, 11, 1023}, Case{1023, 2, 1023}, Case{0, 50, 0}}) {
     SCOPED_TRACE(testing::Message() << c.level << " x " << c.frames);
     SimStore store;
-    connect(store, sim::InputKind::Flat, c.level);
+    connectInput(store, sim::InputKind::Flat, c.level);
     sim::Board& board = store.machine().board(0);
     store.setReg(1, kTenBitPrecision);
     store.setReg(2, 0x0F);
@@ -214,7 +205,7 @@ TEST(SimCapture, IntegrationSumsTheHeldFramesAndSaturates) {
   // Per pixel, in 8-bit precision: the upper 8 bits of the saturated sum.
   SimStore store;
   const std::vector<uint16_t> picture = patternPicture();
-  connect(store, sim::InputKind::Picture, 0, &picture);
+  connectInput(store, sim::InputKind::Picture, 0, &picture);
   sim::Board& board = store.machine().board(0);
   store.setReg(2, 0x0F);
   waitFrames(board, 3);
@@ -316,7 +307,7 @@ TEST(SimCapture, ContinuousAveragingWritesOnceEveryPeriod) {
 // writes no result.
 TEST(SimCapture, FaultsTakeTheirUnitsOutOfTheCapture) {
   SimStore store;
-  connect(store, sim::InputKind::Flat, 600);
+  connectInput(store, sim::InputKind::Flat, 600);
   sim::Board& board = store.machine().board(0);
 
   store.machine().setFault(sim::Fault::AveragingUnitLost, true);

@@ -73,20 +73,14 @@ TEST(VideoOutput, ComposesEachSource) {
   }
 }
 
-void connectInput(SimStore& store, sim::InputKind kind, uint32_t level = 0) {
-  sim::InputRecord input{};
-  input.kind = static_cast<uint32_t>(kind);
-  input.level = level;
-  std::string error;
-  ASSERT_TRUE(store.machine().setInput(0, input, nullptr, error)) << error;
-}
-
-void invertLut(sim::Board& board) {
+void loadLut(sim::Board& board, uint16_t (*entry)(uint32_t)) {
   for (uint32_t i = 0; i < board::kLutEntries; ++i) {
     board.write(board::kLutAddressRegister, board::kLutAddressWrite | i, 2);
-    board.write(board::kLutDataRegister, board::kLutMaxLevel - i, 2);
+    board.write(board::kLutDataRegister, entry(i), 2);
   }
 }
+uint16_t inverted(uint32_t i) { return static_cast<uint16_t>(board::kLutMaxLevel - i); }
+uint16_t unchanged(uint32_t i) { return static_cast<uint16_t>(i); }
 
 // Frame memory with a pattern that tells every byte from its neighbours.
 void fillPattern(SimStore& store) {
@@ -132,19 +126,9 @@ TEST(OutputPicture, FlatInputAndFramePatternGiveEachSource) {
          return static_cast<uint8_t>((liveAt(row, 150) + shownByte(store, 0, 1, x, row) + 1) / 2);
        }},
   };
-  bool inverted = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.inverted != inverted) {
-      if (c.inverted)
-        invertLut(board);
-      else
-        for (uint32_t i = 0; i < board::kLutEntries; ++i) {
-          board.write(board::kLutAddressRegister, board::kLutAddressWrite | i, 2);
-          board.write(board::kLutDataRegister, i, 2);
-        }
-      inverted = c.inverted;
-    }
+    loadLut(board, c.inverted ? inverted : unchanged);
     store.setReg(1, c.register1);
     store.setReg(0, c.register0);
     EXPECT_TRUE(picture.refresh());
@@ -174,7 +158,7 @@ TEST(OutputPicture, LiveInputIsWhatACaptureStoresAndFollowsTheBoardsClock) {
   SimStore store;
   sim::Board& board = store.machine().board(0);
   connectInput(store, sim::InputKind::Scene);
-  invertLut(board);
+  loadLut(board, inverted);
   monitor::OutputPicture picture(store.machine(), 0);
 
   store.setReg(0, 0x10 | board::kCaptureStart);  // frame memory shown, Mix, one capture

@@ -1,6 +1,8 @@
 // A private simulated machine per test.
 #include "tests/support/sim_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -41,6 +43,15 @@ SimStore::~SimStore() {
   } else {
     unsetenv("TESSEL_SIM_DIR");
   }
+}
+
+void connectInput(SimStore& store, sim::InputKind kind, uint32_t level,
+                  const std::vector<uint16_t>* picture) {
+  sim::InputRecord input{};
+  input.kind = static_cast<uint32_t>(kind);
+  input.level = level;
+  std::string error;
+  ASSERT_TRUE(store.machine().setInput(0, input, picture, error)) << error;
 }
 
 class SimLibrary::Drivers final : public platform::DriverOpener {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/core/library_state.h"
 #include "sim/device.h"
@@ -36,6 +37,11 @@ class SimStore {
   bool hadOldDir_ = false;
   std::shared_ptr<sim::Machine> machine_;
 };
+
+// Connects board 0 to another video input (a picture input also gives its levels); the test fails
+// when the store cannot keep it.
+void connectInput(SimStore& store, sim::InputKind kind, uint32_t level = 0,
+                  const std::vector<uint16_t>* picture = nullptr);
 
 // A LibraryState of its own (not the process's), reaching the store's machine through its own
 // device and port space, on the path chosen.
