@@ -1,8 +1,6 @@
 // A private simulated machine per test.
 #include "tests/support/sim_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -51,7 +49,7 @@ void connectInput(SimStore& store, sim::InputKind kind, uint32_t level,
   input.kind = static_cast<uint32_t>(kind);
   input.level = level;
   std::string error;
-  ASSERT_TRUE(store.machine().setInput(0, input, picture, error)) << error;
+  if (!store.machine().setInput(0, input, picture, error)) throw std::runtime_error(error);
 }
 
 class SimLibrary::Drivers final : public platform::DriverOpener {

@@ -38,8 +38,8 @@ class SimStore {
   std::shared_ptr<sim::Machine> machine_;
 };
 
-// Connects board 0 to another video input (a picture input also gives its levels); the test fails
-// when the store cannot keep it.
+// Connects board 0 to another video input (a picture input also gives its levels); throws, as
+// SimStore does, when the store cannot keep it.
 void connectInput(SimStore& store, sim::InputKind kind, uint32_t level = 0,
                   const std::vector<uint16_t>* picture = nullptr);
 
