@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
   const intptr_t handle = frmOpen(board::kDeviceId, static_cast<int32_t>(boardIndex), &base, &io);
   if (handle == 0) return fail("the driver is not loaded (tesselsim plug)");
   if (io == 0xFFFF) return fail("board " + std::to_string(boardIndex) + " cannot be mapped");
-  if (TS_DDrawCreate() < 0) return fail("the live view cannot reach the display");
+  if (const int32_t level = TS_DDrawCreate(); level < 0)
+    return fail("the live view cannot reach the display (TS_DDrawCreate returned " + std::to_string(level) +
+                ")");
 
   QApplication app(argc, argv);
   monitor::MonitorWindow window(*machine, boardIndex);
