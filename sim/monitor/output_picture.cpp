@@ -20,6 +20,7 @@ void viewRows(const FrameSource& source, uint8_t* out) {
   const platform::ScreenRect area{0, 0, kPictureAreaWidth, kPictureAreaHeight};
   const ViewGeometry g = placeView(area, area, 0, source);
   std::fill(out, out + kOutputPixels, 0);
+  if (g.empty()) return;
   uint8_t* first = out + size_t(g.rect.top - kPictureBorder) * kOutputWidth + (g.rect.left - kPictureBorder);
   for (int32_t r = 0; r < g.linesA + g.linesB; ++r) {
     const uintptr_t from =
@@ -95,8 +96,9 @@ void OutputPicture::takeLiveInput() {
   liveField_ = firstField;
   liveTaken_ = true;
 
-  unit_.combine(*source_, liveLut_.data(), sim::CaptureFrames{sim::CaptureMode::Plain, 1, firstField}, 0);
-  sim::CaptureTarget target;  // Mix, 8 bits, access page 0
+  const uint8_t mix = 0;  // the memory format that keeps both fields, interlaced
+  unit_.combine(*source_, liveLut_.data(), sim::CaptureFrames{sim::CaptureMode::Plain, 1, firstField}, mix);
+  sim::CaptureTarget target;  // mix, 8 bits, access page 0
   target.fittedBytes = livePage_.size();
   unit_.place(livePage_.data(), target);
   FrameSource page;
