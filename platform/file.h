@@ -10,7 +10,8 @@
 namespace tessel::platform {
 
 // Last-error code of the calling thread, set by the operations below.
-inline constexpr uint32_t kErrorHandleEof = 38;  // a read came up short at the end of the file
+inline constexpr uint32_t kErrorHandleEof = 38;    // a read came up short at the end of the file
+inline constexpr uint32_t kErrorIsDirectory = 21;  // a read of a directory (EISDIR)
 uint32_t lastError();
 void setLastError(uint32_t code);
 
@@ -21,6 +22,10 @@ class File {
   // A read that stops at the end of the file returns true with fewer bytes and sets the last
   // error to kErrorHandleEof.
   virtual bool read(void* buffer, size_t size, size_t& done) = 0;
+  // Like read, but in one request of the system: as many of the `size` bytes as it gives at once,
+  // which may be fewer than the file holds (a caller that needs more reads on). A request that
+  // reaches the end of the file sets kErrorHandleEof only when it gives no byte.
+  virtual bool readOnce(void* buffer, size_t size, size_t& done) { return read(buffer, size, done); }
   virtual bool write(const void* buffer, size_t size, size_t& done) = 0;
   // Writes several buffers in order, as one request where the system allows.
   virtual bool writeGather(const iovec* parts, int count, size_t& done);
@@ -61,6 +66,10 @@ class FileSystem {
   virtual std::unique_ptr<File> create(const char* path) = 0;
   // Opens an existing file for reading; null on failure.
   virtual std::unique_ptr<File> openRead(const char* path) = 0;
+  // Like openRead, but a directory is told apart only by its first read, which fails with the last
+  // error kErrorIsDirectory and moves no byte: a request of the system fewer, for callers that read
+  // at once and take that failure for a failed open.
+  virtual std::unique_ptr<File> openReadUnchecked(const char* path) { return openRead(path); }
 };
 
 FileSystem& systemFiles();

@@ -12,6 +12,8 @@
 #include "platform/file.h"
 
 namespace tessel::platform {
+static_assert(kErrorIsDirectory == EISDIR);
+
 namespace {
 
 thread_local uint32_t threadLastError = 0;
@@ -37,6 +39,19 @@ class PosixFile final : public File {
       }
       done += static_cast<size_t>(got);
     }
+    return true;
+  }
+
+  bool readOnce(void* buffer, size_t size, size_t& done) override {
+    ssize_t got = 0;
+    do got = ::read(fd_, buffer, size);
+    while (got < 0 && errno == EINTR);
+    done = got > 0 ? static_cast<size_t>(got) : 0;
+    if (got < 0) {
+      setLastError(static_cast<uint32_t>(errno));
+      return false;
+    }
+    if (got == 0 && size > 0) setLastError(kErrorHandleEof);
     return true;
   }
 
@@ -230,6 +245,9 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> create(const char* path) override {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return wrap(fd);
+  }
+  std::unique_ptr<File> openReadUnchecked(const char* path) override {
+    return wrap(::open(path, O_RDONLY | O_CLOEXEC));
   }
   std::unique_ptr<File> openRead(const char* path) override {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);

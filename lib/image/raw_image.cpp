@@ -1,6 +1,7 @@
 // Raw frame images. Every line keeps the line buffer's semantics: a line read short is stored
 // whole, its tail taken from what the buffer held, and the buffer ends holding the last line
-// transferred. The I/O itself is one request for the frame: a gathered write, a scattered read.
+// transferred. The I/O itself is one request for the frame: a gathered write; a read whole into a
+// buffer, or a scattered read (see readLines).
 #include "lib/image/raw_image.h"
 
 #include <sys/uio.h>
@@ -11,7 +12,9 @@
 #include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
+#include "lib/core/library_copy.h"
 #include "lib/core/port_access.h"
+#include "lib/image/read_buffer.h"
 
 namespace tessel {
 namespace {
@@ -98,29 +101,74 @@ int32_t storeRawImage(LibraryState& s, const char* path) {
   return 1;
 }
 
+namespace {
+
+// What a read of the file into the frame's lines gave: the lines read whole, the bytes read of the
+// line after them, and false on an error of the system.
+struct LinesRead {
+  uint32_t whole = 0;
+  const uint8_t* partial = nullptr;  // the bytes read of line `whole`
+  size_t partialLength = 0;
+  bool ok = true;
+};
+
+// 640-byte lines are read whole into `buffer` and copied line by line: the system copies a
+// scattered read a line at a time, at a cost that outweighs the copy. Lines of 1280 bytes, half as
+// many a byte, are read straight into frame memory in one scattered read, which costs less than
+// the copy of twice the bytes; so are all lines when the buffer cannot be had.
+LinesRead readLines(LibraryState& s, platform::File& file, const FrameLines& lines,
+                    const ReadBuffer& buffer) {
+  const RawLayout& layout = lines.layout;
+  const size_t length = layout.lineLength;
+  LinesRead read;
+  size_t got = 0;
+  if (buffer) {
+    read.ok = file.read(buffer.data(), layout.reachable * length, got);
+    read.whole = static_cast<uint32_t>(got / length);
+    for (uint32_t i = 0; i < read.whole; ++i)
+      copyLine(lineAt(s, layout.offsets[i]), buffer.data() + i * length, length);
+    read.partial = buffer.data() + read.whole * length;
+  } else if (layout.reachable > 0) {
+    read.ok = file.readScatter(lines.parts.data(), static_cast<int>(layout.reachable), got);
+    read.whole = static_cast<uint32_t>(got / length);
+    if (read.whole < layout.reachable) read.partial = lineAt(s, layout.offsets[read.whole]);
+  } else {
+    // No line to read; a directory is still told apart, as it would have failed to open.
+    uint8_t probe = 0;
+    read.ok = file.readOnce(&probe, 1, got);
+    got = 0;
+  }
+  read.partialLength = got - read.whole * length;
+  return read;
+}
+
+}  // namespace
+
 int32_t restoreRawImage(LibraryState& s, const char* path) {
   if (!requireFrame(s)) return 0;
-  auto file = s.env.files->openRead(path);
+  auto file = s.env.files->openReadUnchecked(path);
   if (!file) {
     s.fail(ErrFileOpen);
     return 0;
   }
-  // Straight into the lines of frame memory, in one request.
-  FrameLines lines = frameLines(s);
+  const FrameLines lines = frameLines(s);
   const RawLayout& layout = lines.layout;
   const size_t length = layout.lineLength;
-  size_t got = 0;
-  const bool ok = file->readScatter(lines.parts.data(), static_cast<int>(layout.reachable), got);
-  const uint32_t whole = static_cast<uint32_t>(got / length);
-  if (whole > 0) keepInLineBuffer(s, lineAt(s, layout.offsets[whole - 1]), length);
-  if (whole < layout.reachable) {
+  const ReadBuffer buffer(length == board::kVisiblePixels && layout.reachable > 0 ? layout.reachable * length
+                                                                                  : 0);
+  const LinesRead read = readLines(s, *file, lines, buffer);
+  if (!read.ok && read.whole == 0 && read.partialLength == 0 &&
+      platform::lastError() == platform::kErrorIsDirectory) {
+    s.fail(ErrFileOpen);  // a directory: nothing was read or written
+    return 0;
+  }
+  if (read.whole > 0) keepInLineBuffer(s, lineAt(s, layout.offsets[read.whole - 1]), length);
+  if (read.whole < layout.reachable) {
     // The short line: the bytes read, over what the line buffer held (the line before it, if
     // any), stored whole.
-    uint8_t* line = lineAt(s, layout.offsets[whole]);
-    const size_t partial = got - whole * length;
-    std::memcpy(s.lineBuffer.data(), line, partial);
-    std::memcpy(line, s.lineBuffer.data(), length);
-    s.fail(ok && platform::lastError() == platform::kErrorHandleEof ? ErrEndOfFile : ErrFileRead);
+    std::memcpy(s.lineBuffer.data(), read.partial, read.partialLength);
+    std::memcpy(lineAt(s, layout.offsets[read.whole]), s.lineBuffer.data(), length);
+    s.fail(read.ok && platform::lastError() == platform::kErrorHandleEof ? ErrEndOfFile : ErrFileRead);
     return 0;
   }
   // Lines past the end of the window cannot be stored.

@@ -171,6 +171,36 @@ TEST(RawImage, FilesThatCannotBeMadeOrOpenedFail) {
   EXPECT_EQ(rig.state().lastError, ErrFileOpen);
 }
 
+// A directory opens for reading but is no file: it fails as a file that cannot be opened, in
+// every precision and also where no line of the frame lies in the window, and frame memory and
+// the line buffer stay as they were.
+TEST(RawImage, DirectoryFailsAsUnopenedAndChangesNothing) {
+  struct Case {
+    uint8_t register1;
+    bool lastPage;
+  } cases[] = {{0, false}, {kTenBit, false}, {static_cast<uint8_t>(kTenBit | 3), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "register 1 " << int{c.register1});
+    ImageRig rig;
+    GuardedWindow window;
+    rig.fillWindow(11);
+    rig.setRegister1(c.register1);
+    if (c.lastPage) {
+      rig.setFormat(MemoryFormat::SeparateOdd);  // no line of it inside the window from page 3
+      setAccessFrame(rig.state(), reinterpret_cast<uintptr_t>(window.data()) + 3 * board::kPageSize,
+                     rig.state().frame.ioBase, rig.state().frame.driverHandle);
+    }
+    const std::vector<uint8_t> before(rig.window(), rig.window() + board::kWindowSize);
+    const auto bufferBefore = rig.state().lineBuffer;
+    const std::string directory = rig.path("frames.raw");
+    std::filesystem::create_directory(directory);
+    EXPECT_EQ(restoreRawImage(rig.state(), directory.c_str()), 0);
+    EXPECT_EQ(rig.state().lastError, ErrFileOpen);
+    EXPECT_EQ(0, std::memcmp(rig.window(), before.data(), before.size()));
+    EXPECT_TRUE(rig.state().lineBuffer == bufferBefore);
+  }
+}
+
 // A disk that fills up keeps the bytes written so far, which are the frame's first bytes.
 TEST(RawImage, DiskFullDuringSaveFailsAndLeavesNoFile) {
   ImageRig rig;

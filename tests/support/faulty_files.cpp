@@ -37,6 +37,10 @@ class FaultyFile final : public platform::ReplacementFile {
     }
     return ok;
   }
+  bool readOnce(void* buffer, size_t size, size_t& done) override {
+    if (faults_.readFailsAt < 0) return real_->readOnce(buffer, size, done);
+    return read(buffer, size, done);
+  }
   // Without a fault the system's own scattered read and gathered write run, end-of-file
   // handling included; with one, the parts go through read and write above.
   bool readScatter(const iovec* parts, int count, size_t& done) override {
@@ -97,6 +101,14 @@ std::unique_ptr<platform::File> FaultyFiles::openRead(const char* path) {
     return nullptr;
   }
   return wrap(platform::systemFiles().openRead(path), *this);
+}
+
+std::unique_ptr<platform::File> FaultyFiles::openReadUnchecked(const char* path) {
+  if (refuseOpen) {
+    platform::setLastError(EACCES);
+    return nullptr;
+  }
+  return wrap(platform::systemFiles().openReadUnchecked(path), *this);
 }
 
 }  // namespace tessel::test

@@ -22,6 +22,7 @@ class FaultyFiles final : public platform::FileSystem {
   std::unique_ptr<platform::ReplacementFile> createReplacement(const char* path) override;
   std::unique_ptr<platform::File> create(const char* path) override;
   std::unique_ptr<platform::File> openRead(const char* path) override;
+  std::unique_ptr<platform::File> openReadUnchecked(const char* path) override;
 };
 
 }  // namespace tessel::test

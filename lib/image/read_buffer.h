@@ -1,0 +1,34 @@
+// A working buffer for reading a file whole before its lines go to frame memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace tessel {
+
+// Not cleared (every byte used is read first), and starting `offset` bytes past a cache-line
+// boundary, so that lines starting `offset` bytes into the file are copied out a cache line at a
+// time. Empty when asked for no bytes or when the memory cannot be had.
+class ReadBuffer {
+ public:
+  static constexpr size_t kCacheLine = 64;
+
+  explicit ReadBuffer(size_t size, size_t offset = 0) {
+    if (size == 0) return;
+    storage_.reset(new (std::nothrow) uint8_t[size + 2 * kCacheLine]);
+    if (!storage_) return;
+    const auto start = reinterpret_cast<uintptr_t>(storage_.get());
+    const uintptr_t aligned = (start + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1};
+    data_ = storage_.get() + (aligned - start) + (kCacheLine - offset % kCacheLine) % kCacheLine;
+  }
+  explicit operator bool() const { return data_ != nullptr; }
+  uint8_t* data() const { return data_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> storage_;
+  uint8_t* data_ = nullptr;
+};
+
+}  // namespace tessel
