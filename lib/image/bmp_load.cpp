@@ -11,24 +11,55 @@
 #include "lib/image/bmp_rows.h"
 #include "lib/image/bmp_transfer.h"
 #include "lib/image/file_steps.h"
+#include "lib/image/read_buffer.h"
 
 namespace tessel {
+namespace {
+
+// The headers and the largest palette the loader takes.
+constexpr size_t kStartSize = bmp::kHeadersSize + bmp::kGreyPaletteSize;
+// The first read of a file: its start and 512 rows of 1920 bytes, a 24-bit picture of the frame's
+// size.
+constexpr size_t kFirstRead = kStartSize + 512 * 1920;
+
+// True when the area's rows, `skipped` bytes after the data offset, lie in the first `got` bytes
+// of the file; rows longer than kLongRow never count (they are read where the area needs them).
+bool rowsWithin(size_t got, uint32_t dataOffset, uint64_t skipped, const bmp::RowPlan& plan) {
+  if (plan.rowLength == 0 || plan.rowLength > bmp::kLongRow || dataOffset > got) return false;
+  const uint64_t room = got - dataOffset;
+  return skipped <= room && uint64_t(plan.h) * plan.rowLength <= room - skipped;
+}
+
+}  // namespace
 
 int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32_t w0, int32_t h0) {
   BmpTarget area;
   if (!prepareBmpTarget(s, x0, y0, w0, h0, area)) return 0;
-  auto file = s.env.files->openRead(path);
+  // The headers, the largest palette the loader takes and, for a picture of the frame's size, its
+  // every row come in the request that reads the file's start; a buffer placed so that the rows
+  // of a saved file start on a cache line. Without the buffer, the headers and palette alone.
+  const ReadBuffer buffer(kFirstRead, bmp::kSavedDataOffset);
+  uint8_t headersOnly[kStartSize];
+  uint8_t* const start = buffer ? buffer.data() : headersOnly;
+  auto file = s.env.files->openReadUnchecked(path);
   if (!file) {
     s.fail(ErrFileOpen);
     return 0;
   }
-  // The headers and the largest palette the loader takes, in one read: the file must hold the
-  // 54 header bytes, and the palette's entries when it has one; a failure after them shows when
-  // the rows are read. The info header's own size field moves nothing: the palette follows its
-  // 40 bytes.
-  uint8_t start[bmp::kHeadersSize + bmp::kGreyPaletteSize];
+  // The file must hold the 54 header bytes, and the palette's entries when it has one; a failure
+  // after them shows when the rows are read. The info header's own size field moves nothing: the
+  // palette follows its 40 bytes.
   size_t got = 0;
-  file->read(start, sizeof start, got);
+  const bool ok = file->readOnce(start, buffer ? kFirstRead : kStartSize, got);
+  if (!ok && got == 0 && platform::lastError() == platform::kErrorIsDirectory) {
+    s.fail(ErrFileOpen);  // a directory opens, but is no file
+    return 0;
+  }
+  if (ok && got < kStartSize) {
+    size_t more = 0;
+    file->read(start + got, kStartSize - got, more);
+    got += more;
+  }
   if (got < bmp::kHeadersSize) {
     s.fail(ErrFileRead);
     return 0;
@@ -58,20 +89,28 @@ int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32
     }
     plan.palette = bmp::filePalette(start + bmp::kHeadersSize, entries);
   }
+  uint64_t skipBytes = 0;
+  bool skipFits = true;
+  if (w > 0 && h > 0) {
+    plan.w = static_cast<int32_t>(w);
+    plan.h = static_cast<int32_t>(h);
+    plan.rowLength = bmp::storedRowLength(info.width, info.bitCount);
+    plan.span = bmp::columnSpan(info.bitCount, static_cast<uint64_t>(area.x - int64_t{x0}), plan.w);
+    // Rows are stored bottom-up: those below the area are skipped.
+    const uint64_t below = static_cast<uint64_t>(int64_t{info.height} - (int64_t{area.y} + h - y0));
+    skipFits = !__builtin_mul_overflow(below, plan.rowLength, &skipBytes);
+    // Where the first read holds every row the area needs, they go from there.
+    if (buffer && skipFits && rowsWithin(got, info.dataOffset, skipBytes, plan)) {
+      bmp::storeRows(s, start + info.dataOffset + skipBytes, plan);
+      return 1;
+    }
+  }
   if (!seekExactly(*file, info.dataOffset)) {
     s.fail(ErrFileRead);
     return 0;
   }
   if (w <= 0 || h <= 0) return 1;  // an image without columns or rows writes nothing
-
-  plan.w = static_cast<int32_t>(w);
-  plan.h = static_cast<int32_t>(h);
-  plan.rowLength = bmp::storedRowLength(info.width, info.bitCount);
-  plan.span = bmp::columnSpan(info.bitCount, static_cast<uint64_t>(area.x - int64_t{x0}), plan.w);
-  // Rows are stored bottom-up: skip those below the area.
-  const uint64_t below = static_cast<uint64_t>(int64_t{info.height} - (int64_t{area.y} + h - y0));
-  uint64_t skipBytes = 0;
-  if (__builtin_mul_overflow(below, plan.rowLength, &skipBytes) || !skipForward(*file, skipBytes)) {
+  if (!skipFits || !skipForward(*file, skipBytes)) {
     s.fail(ErrFileRead);
     return 0;
   }

@@ -18,9 +18,7 @@
 namespace tessel::bmp {
 namespace {
 
-// Rows up to this long are read many at a time, into a buffer of up to kReadBuffer bytes; longer
-// rows are read only where the rectangle needs them.
-constexpr size_t kLongRow = 64 * 1024;
+// Rows are read many at a time into a buffer of up to kReadBuffer bytes.
 constexpr size_t kReadBuffer = 4 * 1024 * 1024;
 
 // Grey values of `columns` pixels from the span of a stored row.
@@ -128,6 +126,12 @@ ColumnSpan columnSpan(uint16_t bitCount, uint64_t firstColumn, uint64_t columns)
     span.length = columns * bytes;
   }  // other counts give zeros and need no bytes
   return span;
+}
+
+void storeRows(LibraryState& s, const uint8_t* rows, const RowPlan& plan) {
+  const size_t length = plan.rowLength;
+  for (int32_t i = 0; i < plan.h; ++i) storeRow(s, plan, i, rows + i * length + plan.span.start);
+  std::memcpy(s.lineBuffer.data(), rows + (plan.h - 1) * length, std::min(length, s.lineBuffer.size()));
 }
 
 bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan) {

@@ -29,10 +29,18 @@ struct RowPlan {
   Palette palette;
 };
 
+// Rows up to this long are read many at a time; longer rows are read only where the rectangle
+// needs them.
+inline constexpr size_t kLongRow = 64 * 1024;
+
 // Reads the area's rows, bottom row first, from the file's position (the first of them) and
 // writes their grey values. A row read short is not written, the rows before it are, and the
 // call fails with ErrFileRead (or ErrNoMemory without a working buffer). The line buffer ends as
 // a row-by-row load through it leaves it.
 bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan);
+
+// The same for rows already in memory, `rows` at the area's bottom row; rows no longer than
+// kLongRow. The line buffer ends as loadRows leaves it.
+void storeRows(LibraryState& s, const uint8_t* rows, const RowPlan& plan);
 
 }  // namespace tessel::bmp

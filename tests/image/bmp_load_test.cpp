@@ -3,11 +3,13 @@
 // the rectangle holds the image's grey values and every other byte is as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "board/board_facts.h"
 #include "lib/core/lib_error.h"
 #include "lib/image/bmp_transfer.h"
-#include "board/board_facts.h"
 #include "tests/image/bmp_builder.h"
 #include "tests/image/image_rig.h"
 
@@ -75,6 +77,7 @@ TEST(BmpLoad, PlacesAndClipsTheImage) {
       {"24-bit rows longer than the line buffer", MemoryFormat::Mix, 1000, 3, 24, {-500, 100, 640, 10}},
       {"24-bit rows of 90000 bytes", MemoryFormat::Mix, 30000, 2, 24, {-29700, 7, 30000, 10}},
       {"1-bit rows from the middle", MemoryFormat::Mix, 9000, 4, 1, {-8501, 0, 9000, 4}},
+      {"rows past the first megabyte of the file", MemoryFormat::Mix, 640, 2000, 8, {0, 0, 640, 512}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,10 +247,49 @@ TEST(BmpLoad, FailuresAndHostileFieldsWriteNothing) {
   }
 }
 
-TEST(BmpLoad, MissingFileFails) {
+TEST(BmpLoad, MissingFileOrDirectoryFailsToOpen) {
   ImageRig rig;
+  rig.fillWindow(12);
+  const std::vector<uint8_t> before(rig.window(), rig.window() + board::kWindowSize);
   EXPECT_EQ(loadBmp(rig.state(), rig.path("none.bmp").c_str(), 0, 0, 8, 8), 0);
   EXPECT_EQ(rig.state().lastError, ErrFileOpen);
+  rig.state().lastError = 0;
+  const std::string directory = rig.path("pictures.bmp");
+  std::filesystem::create_directory(directory);
+  EXPECT_EQ(loadBmp(rig.state(), directory.c_str(), 0, 0, 8, 8), 0);
+  EXPECT_EQ(rig.state().lastError, ErrFileOpen);
+  EXPECT_TRUE(windowIs(rig, before));
+}
+
+// The line buffer ends holding the start of the last row loaded, the area's top row (here the
+// image's), as far as it holds a row: whether the rows come with the file's first read or after it.
+TEST(BmpLoad, LineBufferEndsWithTheAreasTopRow) {
+  struct Case {
+    const char* what;
+    int32_t W, H;
+    uint16_t bits;
+    Rect r;
+  } cases[] = {
+      {"frame-sized 8-bit picture", 640, 512, 8, {0, 0, 640, 512}},
+      {"area of a taller picture, rows past the first read", 640, 2000, 8, {0, 0, 640, 300}},
+      {"24-bit rows longer than the line buffer", 1000, 30, 24, {0, 0, 640, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpLayout layout{c.W, c.H, c.bits};
+    layout.pixel = [](int32_t col, int32_t row) { return uint32_t{ramp(col, row)} * 0x010101u; };
+    const std::vector<uint8_t> file = makeBmp(layout);
+    ImageRig rig;
+    const Loaded l = load(rig, file, c.r);
+    ASSERT_EQ(l.result, 1);
+    const size_t row = (static_cast<size_t>(c.W) * c.bits + 31) / 32 * 4;
+    const size_t dataOffset = file.size() - row * c.H;
+    // The area's top row is the image's, stored last.
+    const size_t topRow = static_cast<size_t>(c.H - 1);
+    const size_t kept = std::min(row, kLineBufferSize);
+    const uint8_t* expected = file.data() + dataOffset + topRow * row;
+    EXPECT_EQ(0, std::memcmp(rig.state().lineBuffer.data(), expected, kept));
+  }
 }
 
 // Rows are loaded bottom-up: a file that ends early, or a device that fails, leaves the lower
