@@ -19,12 +19,6 @@ using namespace tessel::board;
 bool isRadio(ControlKind kind) { return kind == ControlKind::Radio || kind == ControlKind::PushRadio; }
 bool isToggle(ControlKind kind) { return kind == ControlKind::Check || kind == ControlKind::PushCheck; }
 
-std::string hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
 // Both up-downs' ranges: the averaging count index less one, and the gamma in hundredths.
 constexpr int kGammaMinPosition = 1;
 constexpr int kGammaMaxPosition = 999;
@@ -207,9 +201,9 @@ void PanelModel::openSteps(Restore restore) {
   if (restore == Restore::SavedImage) restoreWritePage(board_, port_);
 
   setText(id::kPhysicalBase,
-          identity_.physicalBase ? hex(*identity_.physicalBase & ~uint32_t{0xF}, 8) : "--------");
-  setText(id::kIoBase, hex(identity_.ioBase, 4));
-  setText(id::kRegisterImage, hex(board_.registerImage, 8));
+          identity_.physicalBase ? formatHex(*identity_.physicalBase & ~uint32_t{0xF}, 8) : "--------");
+  setText(id::kIoBase, formatHex(identity_.ioBase, 4));
+  setText(id::kRegisterImage, formatHex(board_.registerImage, 8));
   if (restore == Restore::SavedImage) {
     restoreRegisters01(board_, port_);
   } else {
@@ -413,7 +407,7 @@ void PanelModel::upDown(int controlId) {
 }
 
 void PanelModel::refresh() {
-  if (refreshRegisterImage(board_, port_)) setText(id::kRegisterImage, hex(board_.registerImage, 8));
+  if (refreshRegisterImage(board_, port_)) setText(id::kRegisterImage, formatHex(board_.registerImage, 8));
 }
 
 }  // namespace tessel::panel

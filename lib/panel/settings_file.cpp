@@ -168,6 +168,20 @@ std::string formatGamma(double gamma) {
   return text;
 }
 
+// Without the C library's formatted printing, whose code a tesselctl start would page in for it.
+std::string formatHex(uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char reversed[8];
+  int count = 0;
+  do {
+    reversed[count++] = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  std::string text(digits > count ? static_cast<size_t>(digits - count) : 0, '0');
+  while (count > 0) text += reversed[--count];
+  return text;
+}
+
 void applySettingsLine(BoardControlState& state, std::string_view line) {
   if (auto value = afterKey(line, "PORT_D0")) {
     if (auto image = readHex(*value)) state.registerImage = *image;

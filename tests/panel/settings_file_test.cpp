@@ -7,6 +7,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -170,6 +171,16 @@ TEST(SettingsFile, GammaIsWrittenWithTheDigitsOfTheGeneralConversion) {
     values.push_back(static_cast<double>(seed >> 11) / static_cast<double>(uint64_t{1} << 53) * 10);
   }
   for (double value : values) EXPECT_EQ(formatGamma(value), general(value)) << std::hexfloat << value;
+}
+
+// Register values in hexadecimal are those of the C library's "%0*X".
+TEST(SettingsFile, HexadecimalIsWrittenAsTheCLibraryWritesIt) {
+  for (uint32_t value : {0u, 1u, 0xAu, 0x50u, 0xD000u, 0x80000000u, 0xE0000000u, 0xFFFFFFFFu, 0x12345678u})
+    for (int digits = 0; digits <= 10; ++digits) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%0*X", digits, value);
+      EXPECT_EQ(formatHex(value, digits), expected) << value << " in " << digits;
+    }
 }
 
 TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
