@@ -8,11 +8,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 
 namespace tessel::sim {
@@ -240,12 +240,15 @@ bool makeStore(const std::string& dir, const MachineConfig& config, std::string&
 constexpr size_t kWindowGuard = kWindowSize;
 
 struct WindowEntry {
+  uintptr_t address;
   const Machine* owner;  // null once the window no longer follows its board
   uint32_t removals;     // the machine's removal count when it was mapped
 };
+// A process maps a few windows: a list searched from end to end does, and it calls no tree code
+// of the C++ runtime, whose pages every program would fault in at start-up.
 struct WindowRegistry {
   std::mutex lock;
-  std::map<uintptr_t, WindowEntry> windows;
+  std::vector<WindowEntry> windows;
 };
 // Never destroyed: machines held by other static objects are destroyed after it would be.
 WindowRegistry& windowRegistry() {
@@ -329,7 +332,7 @@ Machine::~Machine() {
   {
     WindowRegistry& registry = windowRegistry();
     std::lock_guard guard(registry.lock);
-    for (auto& [address, entry] : registry.windows)
+    for (WindowEntry& entry : registry.windows)
       if (entry.owner == this) entry.owner = nullptr;
   }
   boards_.clear();
@@ -479,9 +482,9 @@ void Machine::noticeRemoval() {
   if (removalsSeen_.load() == now) return;
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
-  for (auto& [address, entry] : registry.windows) {
+  for (WindowEntry& entry : registry.windows) {
     if (entry.owner != this || entry.removals == now) continue;
-    withdrawWindow(address);
+    withdrawWindow(entry.address);
     entry.owner = nullptr;
   }
   removalsSeen_.store(now);
@@ -500,14 +503,17 @@ uint8_t* Machine::mapWindow(uint32_t index) {
   }
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
-  registry.windows[reinterpret_cast<uintptr_t>(at)] = {this, removals()};
+  registry.windows.push_back({reinterpret_cast<uintptr_t>(at), this, removals()});
   return at;
 }
 
 bool Machine::unmapWindow(uintptr_t address) {
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
-  if (registry.windows.erase(address) == 0) return false;
+  auto found = std::find_if(registry.windows.begin(), registry.windows.end(),
+                            [address](const WindowEntry& entry) { return entry.address == address; });
+  if (found == registry.windows.end()) return false;
+  registry.windows.erase(found);
   ::munmap(reinterpret_cast<void*>(address - kWindowGuard), kWindowSize + 2 * kWindowGuard);
   return true;
 }
