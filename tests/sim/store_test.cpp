@@ -264,7 +264,9 @@ TEST(SimStore, TemporaryFilesOfAKilledInitAreRemoved) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   // An open never removes temporary files: it relies on finding none beside a machine file.
-  if (temporaryFileLeft()) EXPECT_FALSE(fs::exists(store.dir() + "/machine"));
+  if (temporaryFileLeft()) {
+    EXPECT_FALSE(fs::exists(store.dir() + "/machine"));
+  }
   auto machine = sim::Machine::open(store.dir(), error);
   ASSERT_TRUE(machine) << error;
   EXPECT_FALSE(temporaryFileLeft());
