@@ -4,9 +4,10 @@
 
 #include <iconv.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/ascii.h"
 
 namespace tessel::platform {
 namespace {
@@ -14,8 +15,7 @@ namespace {
 std::string normalised(std::string_view codeset) {
   std::string out;
   for (char c : codeset)
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (isAsciiLetterOrDigit(c)) out += asciiLower(c);
   return out;
 }
 

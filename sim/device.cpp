@@ -1,9 +1,8 @@
 // Serving driver requests on the simulated machine.
 #include "sim/device.h"
 
-#include <strings.h>
-
 #include "board/board_facts.h"
+#include "platform/ascii.h"
 
 namespace tessel::sim {
 
@@ -14,9 +13,7 @@ namespace {
 
 constexpr uintptr_t kAllOnes = ~uintptr_t{0};
 
-bool sameName(std::string_view a, const char* b) {
-  return a.size() == std::char_traits<char>::length(b) && ::strncasecmp(a.data(), b, a.size()) == 0;
-}
+bool sameName(std::string_view a, const char* b) { return platform::sameIgnoringAsciiCase(a, b); }
 
 // Arguments a request carries, by its input length (8 bytes: one, 12: two, 16: three).
 int argumentsIn(uint32_t inBytes) { return inBytes >= 16 ? 3 : inBytes >= 12 ? 2 : inBytes >= 8 ? 1 : 0; }

@@ -8,11 +8,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 
 namespace tessel::sim {
@@ -123,7 +123,7 @@ class StoreLock {
 };
 
 // Temporary files exist only while a process holding the exclusive lock makes the store: whoever
-// holds the lock and finds one finds what a killed `tesselsim init` left.
+// holds that lock and finds one finds what a killed `tesselsim init` left.
 void removeTemporaryFiles(const std::string& dir) {
   ::unlink(temporaryPath(machinePath(dir)).c_str());
   for (uint32_t i = 0; i < kMaxBoards; ++i) ::unlink(temporaryPath(boardPath(dir, i)).c_str());
@@ -240,12 +240,15 @@ bool makeStore(const std::string& dir, const MachineConfig& config, std::string&
 constexpr size_t kWindowGuard = kWindowSize;
 
 struct WindowEntry {
+  uintptr_t address;
   const Machine* owner;  // null once the window no longer follows its board
   uint32_t removals;     // the machine's removal count when it was mapped
 };
+// A process maps a few windows: a list searched from end to end does, and it calls no tree code
+// of the C++ runtime, whose pages every program would fault in at start-up.
 struct WindowRegistry {
   std::mutex lock;
-  std::map<uintptr_t, WindowEntry> windows;
+  std::vector<WindowEntry> windows;
 };
 // Never destroyed: machines held by other static objects are destroyed after it would be.
 WindowRegistry& windowRegistry() {
@@ -261,8 +264,10 @@ void withdrawWindow(uintptr_t address) {
   if (at != MAP_FAILED) std::memset(at, 0xFF, kWindowSize);
 }
 
-uint8_t* mapShared(int fd, size_t size, off_t offset) {
-  void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
+// `flags` adds to MAP_SHARED (MAP_POPULATE: the pages are mapped now rather than at the first
+// access, which costs a page fault each, and page faults are dear in a virtual machine).
+uint8_t* mapShared(int fd, size_t size, off_t offset, int flags = 0) {
+  void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | flags, fd, offset);
   return at == MAP_FAILED ? nullptr : static_cast<uint8_t*>(at);
 }
 
@@ -327,7 +332,7 @@ Machine::~Machine() {
   {
     WindowRegistry& registry = windowRegistry();
     std::lock_guard guard(registry.lock);
-    for (auto& [address, entry] : registry.windows)
+    for (WindowEntry& entry : registry.windows)
       if (entry.owner == this) entry.owner = nullptr;
   }
   boards_.clear();
@@ -347,7 +352,9 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
     if (!lock.take(directory, LOCK_EX, error)) return nullptr;
     if (::access(path.c_str(), F_OK) != 0 && !makeStore(directory, MachineConfig{}, error)) return nullptr;
   }
-  removeTemporaryFiles(directory);
+  // No temporary file lies beside a machine file: making the store removes the machine file first
+  // and renames it into place last, under the exclusive lock. What a killed init left is removed
+  // when the next open finds no machine file and makes the store.
 
   std::unique_ptr<Machine> machine(new Machine);
   machine->directory_ = directory;
@@ -355,7 +362,8 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
     struct stat info {};
     Fd fd(openStoreFile(path, kMachineMagic, sizeof(MachineRecord), info, error));
     if (fd.fd < 0) return nullptr;
-    machine->machine_ = reinterpret_cast<MachineRecord*>(mapShared(fd.fd, sizeof(MachineRecord), 0));
+    machine->machine_ =
+        reinterpret_cast<MachineRecord*>(mapShared(fd.fd, sizeof(MachineRecord), 0, MAP_POPULATE));
     if (machine->machine_ == nullptr) {
       error = errnoText("cannot map", path);
       return nullptr;
@@ -388,16 +396,19 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
       return nullptr;
     }
     machine->boardMaps_.push_back(map);
+    // Every program that uses a board writes its record (a read of register 0 counts): map the
+    // record writable now, in one call, rather than by a read fault and a write fault. Frame
+    // memory stays mapped on demand. Only a hint: an older kernel refuses it, and the faults come.
+    ::madvise(map, sizeof(BoardRecord), MADV_POPULATE_WRITE);
     auto* board = reinterpret_cast<BoardRecord*>(map);
     if (std::memcmp(board->magic, kBoardMagic, sizeof board->magic) != 0 || board->version != kStoreVersion ||
         board->index != i) {
       error = "the simulated board's file " + file + " is damaged; run 'tesselsim init'";
       return nullptr;
     }
-    machine->boards_.push_back(std::make_unique<Board>(board, map + kFrameMemoryOffset, record.boards[i],
-                                                       machine->clock_,
-                                                       BoardPlace{directory, machine->captureLockFd_},
-                                                       &machine->machine_->faults));
+    machine->boards_.push_back(
+        std::make_unique<Board>(board, map + kFrameMemoryOffset, record.boards[i], machine->clock_,
+                                BoardPlace{directory, machine->captureLockFd_}, &machine->machine_->faults));
   }
   return machine;
 }
@@ -471,9 +482,9 @@ void Machine::noticeRemoval() {
   if (removalsSeen_.load() == now) return;
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
-  for (auto& [address, entry] : registry.windows) {
+  for (WindowEntry& entry : registry.windows) {
     if (entry.owner != this || entry.removals == now) continue;
-    withdrawWindow(address);
+    withdrawWindow(entry.address);
     entry.owner = nullptr;
   }
   removalsSeen_.store(now);
@@ -492,23 +503,27 @@ uint8_t* Machine::mapWindow(uint32_t index) {
   }
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
-  registry.windows[reinterpret_cast<uintptr_t>(at)] = {this, removals()};
+  registry.windows.push_back({reinterpret_cast<uintptr_t>(at), this, removals()});
   return at;
 }
 
 bool Machine::unmapWindow(uintptr_t address) {
   WindowRegistry& registry = windowRegistry();
   std::lock_guard guard(registry.lock);
-  if (registry.windows.erase(address) == 0) return false;
+  auto found = std::find_if(registry.windows.begin(), registry.windows.end(),
+                            [address](const WindowEntry& entry) { return entry.address == address; });
+  if (found == registry.windows.end()) return false;
+  registry.windows.erase(found);
   ::munmap(reinterpret_cast<void*>(address - kWindowGuard), kWindowSize + 2 * kWindowGuard);
   return true;
 }
 
 std::shared_ptr<Machine> sharedMachine(std::string* error) {
   // One machine per process and store; opened again when the store was replaced (tesselsim init)
-  // or the program moved to another store.
+  // or the program moved to another store. Never destroyed: the store's mappings and descriptors
+  // go with the process, and unmapping them at exit would only cost the page-table work.
   static std::mutex lock;
-  static std::shared_ptr<Machine> machine;
+  static auto& machine = *new std::shared_ptr<Machine>;
   std::lock_guard guard(lock);
   std::string dir = storeDirectory();
   struct stat info {};

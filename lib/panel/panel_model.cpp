@@ -4,7 +4,6 @@
 #include "lib/panel/panel_model.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "board/board_facts.h"
@@ -16,14 +15,15 @@ namespace {
 
 using namespace tessel::board;
 
+// The first control of the sorted list whose id is not below `id`.
+template <typename Controls>
+auto firstNotBefore(Controls& controls, int id) {
+  return std::lower_bound(controls.begin(), controls.end(), id,
+                          [](const auto& entry, int wanted) { return entry.first < wanted; });
+}
+
 bool isRadio(ControlKind kind) { return kind == ControlKind::Radio || kind == ControlKind::PushRadio; }
 bool isToggle(ControlKind kind) { return kind == ControlKind::Check || kind == ControlKind::PushCheck; }
-
-std::string hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
 
 // Both up-downs' ranges: the averaging count index less one, and the gamma in hundredths.
 constexpr int kGammaMinPosition = 1;
@@ -40,7 +40,10 @@ PanelModel::PanelModel(LibraryState& library, RegisterPort& port, PanelIdentity 
       title_(template_->caption) {
   for (const ControlSpec& control : template_->controls) {
     if (control.id == -1) continue;
-    controls_[control.id].text = std::string(control.caption);
+    auto at = firstNotBefore(controls_, control.id);
+    if (at == controls_.end() || at->first != control.id)
+      at = controls_.insert(at, {control.id, ControlState{}});
+    at->second.text = std::string(control.caption);
   }
 }
 
@@ -57,13 +60,13 @@ PanelModel::PanelModel(const PanelModel& other, LibraryState& library, RegisterP
       captureEnded_(other.captureEnded_) {}
 
 const ControlState* PanelModel::state(int controlId) const {
-  auto found = controls_.find(controlId);
-  return found == controls_.end() ? nullptr : &found->second;
+  auto found = firstNotBefore(controls_, controlId);
+  return found == controls_.end() || found->first != controlId ? nullptr : &found->second;
 }
 
 ControlState* PanelModel::find(int controlId) {
-  auto found = controls_.find(controlId);
-  return found == controls_.end() ? nullptr : &found->second;
+  auto found = firstNotBefore(controls_, controlId);
+  return found == controls_.end() || found->first != controlId ? nullptr : &found->second;
 }
 
 std::vector<int> PanelModel::takeChanged() { return std::exchange(changed_, {}); }
@@ -207,9 +210,9 @@ void PanelModel::openSteps(Restore restore) {
   if (restore == Restore::SavedImage) restoreWritePage(board_, port_);
 
   setText(id::kPhysicalBase,
-          identity_.physicalBase ? hex(*identity_.physicalBase & ~uint32_t{0xF}, 8) : "--------");
-  setText(id::kIoBase, hex(identity_.ioBase, 4));
-  setText(id::kRegisterImage, hex(board_.registerImage, 8));
+          identity_.physicalBase ? formatHex(*identity_.physicalBase & ~uint32_t{0xF}, 8) : "--------");
+  setText(id::kIoBase, formatHex(identity_.ioBase, 4));
+  setText(id::kRegisterImage, formatHex(board_.registerImage, 8));
   if (restore == Restore::SavedImage) {
     restoreRegisters01(board_, port_);
   } else {
@@ -413,7 +416,7 @@ void PanelModel::upDown(int controlId) {
 }
 
 void PanelModel::refresh() {
-  if (refreshRegisterImage(board_, port_)) setText(id::kRegisterImage, hex(board_.registerImage, 8));
+  if (refreshRegisterImage(board_, port_)) setText(id::kRegisterImage, formatHex(board_.registerImage, 8));
 }
 
 }  // namespace tessel::panel

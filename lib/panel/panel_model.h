@@ -31,9 +31,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/core/library_state.h"
@@ -138,7 +138,10 @@ class PanelModel {
   RegisterPort& port_;
   PanelIdentity identity_;
   const DialogTemplate* template_;
-  std::map<int, ControlState> controls_;
+  // Controls by id, sorted and fixed once the model is made (pointers to them stay valid): a
+  // panel has a few dozen, and a sorted list calls no tree code of the C++ runtime, whose pages
+  // tesselctl would fault in at start-up.
+  std::vector<std::pair<int, ControlState>> controls_;
   std::vector<int> changed_;
   std::function<void(int)> observer_;
   std::string title_;

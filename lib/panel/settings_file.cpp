@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "board/board_facts.h"
@@ -142,10 +143,43 @@ void takeAveragingMode(BoardControlState& state) {
   if (index >= 1 && index <= 8) state.averagingCountIndex = index;
 }
 
+// Two decimals of the exact binary value, ties to even, as the general conversion rounds them;
+// worked out here because the general conversion pages in tables far larger than the library,
+// which every `tesselctl status` would pay for at start-up. A double times 100 needs at most 58
+// significant bits, so in the 64 of a long double the product, its whole part and its fraction
+// are exact.
 std::string formatGamma(double gamma) {
-  char digits[64];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, gamma, std::chars_format::fixed, 2);
-  return error == std::errc() ? std::string(digits, end) : std::string("0.00");
+  static_assert(std::numeric_limits<long double>::digits >= 64, "gamma times 100 must be exact");
+  const long double hundredths = static_cast<long double>(std::fabs(gamma)) * 100;
+  if (!(hundredths < 0x1p63L)) {  // not a number, infinite or beyond any gamma: the general way
+    char digits[400];
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, gamma, std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(digits, end) : std::string("0.00");
+  }
+  auto whole = static_cast<uint64_t>(hundredths);
+  const long double fraction = hundredths - static_cast<long double>(whole);
+  if (fraction > 0.5L || (fraction == 0.5L && whole % 2 == 1)) ++whole;
+  std::string text = std::signbit(gamma) ? "-" : "";
+  text += std::to_string(whole / 100);
+  text += '.';
+  text += static_cast<char>('0' + whole / 10 % 10);
+  text += static_cast<char>('0' + whole % 10);
+  return text;
+}
+
+// Without the C library's formatted printing, whose code a tesselctl start would page in for it.
+std::string formatHex(uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char reversed[8];
+  int count = 0;
+  do {
+    reversed[count++] = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  std::string text(digits > count ? static_cast<size_t>(digits - count) : 0, '0');
+  while (count > 0) text += reversed[--count];
+  return text;
 }
 
 void applySettingsLine(BoardControlState& state, std::string_view line) {

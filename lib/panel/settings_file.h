@@ -36,6 +36,9 @@ std::string formatSettings(const BoardControlState& state);
 
 // A gamma as the panel shows and saves it: two decimals, "." as the decimal point ("2.20").
 std::string formatGamma(double gamma);
+// A register value as the panel and tesselctl show it: upper-case hexadecimal digits, at least
+// `digits` of them, zeros in front ("0050").
+std::string formatHex(uint32_t value, int digits);
 
 // Replaces the settings file as a whole. 0, or the library error: ErrFileOpen when the file
 // cannot be made or put in place, ErrFileWrite when writing it fails; the old file then stays.

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "lib/core/lib_error.h"
 #include "lib/panel/board_control.h"
@@ -145,6 +148,40 @@ class FullDisk final : public platform::FileSystem {
     return real ? std::make_unique<Limited>(std::move(real)) : nullptr;
   }
 };
+
+// The gamma's two decimals are those of the general conversion: every panel position, the ties
+// of the binary values (0.125, 0.375, 2.5 hundredths), values just beside a tie, and the rest.
+TEST(SettingsFile, GammaIsWrittenWithTheDigitsOfTheGeneralConversion) {
+  auto general = [](double value) {
+    char digits[400];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(digits, end) : std::string("?");
+  };
+  std::vector<double> values = {0.0,   -0.0,  0.125,    0.375,     0.625, 0.875,  0.005,    1.005,
+                                2.675, 9.995, 9.99,     0.01,      2.2,   -1.005, -0.125,   655.35,
+                                1e15,  1e300, HUGE_VAL, -HUGE_VAL, NAN,   0x1p62, 0x1p-1074};
+  for (uint32_t position = 0; position <= 0xFFFF; ++position) values.push_back(position / 100.0);
+  for (double tie : {0.125, 0.375, 1.125, 7.875, 0.005}) {
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 10.0));
+  }
+  uint64_t seed = 0x9E3779B97F4A7C15;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005 + 1442695040888963407;
+    values.push_back(static_cast<double>(seed >> 11) / static_cast<double>(uint64_t{1} << 53) * 10);
+  }
+  for (double value : values) EXPECT_EQ(formatGamma(value), general(value)) << std::hexfloat << value;
+}
+
+// Register values in hexadecimal are those of the C library's "%0*X".
+TEST(SettingsFile, HexadecimalIsWrittenAsTheCLibraryWritesIt) {
+  for (uint32_t value : {0u, 1u, 0xAu, 0x50u, 0xD000u, 0x80000000u, 0xE0000000u, 0xFFFFFFFFu, 0x12345678u})
+    for (int digits = 0; digits <= 10; ++digits) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%0*X", digits, value);
+      EXPECT_EQ(formatHex(value, digits), expected) << value << " in " << digits;
+    }
+}
 
 TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
   PanelRig rig;

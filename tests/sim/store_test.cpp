@@ -236,10 +236,17 @@ TEST(SimStore, TemporaryFilesOfAKilledInitAreRemoved) {
       if (fs::exists(file)) return true;
     return false;
   };
+  auto temporaryFileLeft = [&] {
+    for (const auto& entry : fs::directory_iterator(store.dir()))
+      if (entry.path().extension() == ".new") return true;
+    return false;
+  };
   std::string error;
+  // What an init killed while it made the store leaves: its temporary files and no machine file.
+  ASSERT_TRUE(fs::remove(store.dir() + "/machine"));
   plant();
   ASSERT_TRUE(sim::Machine::open(store.dir(), error)) << error;
-  EXPECT_FALSE(anyLeft()) << "an open removes them";
+  EXPECT_FALSE(anyLeft()) << "the open that makes the store again removes them";
   plant();
   ASSERT_TRUE(sim::Machine::initialise(store.dir(), SimStore::defaultConfig(), error)) << error;
   EXPECT_FALSE(anyLeft()) << "an init removes them";
@@ -256,10 +263,13 @@ TEST(SimStore, TemporaryFilesOfAKilledInitAreRemoved) {
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  // An open never removes temporary files: it relies on finding none beside a machine file.
+  if (temporaryFileLeft()) {
+    EXPECT_FALSE(fs::exists(store.dir() + "/machine"));
+  }
   auto machine = sim::Machine::open(store.dir(), error);
   ASSERT_TRUE(machine) << error;
-  for (const auto& entry : fs::directory_iterator(store.dir()))
-    EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+  EXPECT_FALSE(temporaryFileLeft());
 }
 
 TEST(SimStore, RefusesADirectoryThatIsNotPrivateToTheUser) {

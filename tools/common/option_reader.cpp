@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "tools/common/decimal.h"
 
 namespace tessel::tools {
@@ -15,8 +16,6 @@ bool isOption(std::string_view argument) {
   // "/dir/file" is a path; "/x100" an option.
   return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos;
 }
-
-char lowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 const OptionSpec* findOption(std::span<const OptionSpec> options, char letter) {
   for (const OptionSpec& option : options)
@@ -41,7 +40,7 @@ ReadOutcome readCommandLine(std::span<const char* const> arguments, std::span<co
       out.file = std::string(argument);
       continue;
     }
-    char letter = argument.size() > 1 ? lowerLetter(argument[1]) : '\0';
+    char letter = argument.size() > 1 ? platform::asciiLower(argument[1]) : '\0';
     if (letter == '?') return ReadOutcome::Usage;
     const OptionSpec* option = findOption(options, letter);
     if (option == nullptr || letter < 'a' || letter > 'z') return ReadOutcome::WrongOption;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/code_page.h"
 
 namespace tessel::tools {
@@ -76,8 +77,7 @@ std::string asciiUpper(std::string_view name) {
 
 std::string asciiLower(std::string_view name) {
   std::string out(name);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = platform::asciiLower(c);
   return out;
 }
 

@@ -1,5 +1,4 @@
 // The status for a program: one JSON object. Every string it holds is ASCII.
-#include <cstdio>
 
 #include "lib/panel/settings_file.h"
 #include "tools/tesselctl/status_format.h"
@@ -10,11 +9,7 @@ namespace {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string hexString(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return quoted(text);
-}
+std::string hexString(uint32_t value, int digits) { return quoted(panel::formatHex(value, digits)); }
 
 std::string boolean(bool value) { return value ? "true" : "false"; }
 

@@ -1,5 +1,4 @@
 // The status for a person: one item a line.
-#include <cstdio>
 
 #include "lib/panel/settings_file.h"
 #include "tools/tesselctl/status_format.h"
@@ -7,12 +6,6 @@
 
 namespace tessel::tools::ctl {
 namespace {
-
-std::string hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
 
 std::string yesNo(bool yes) { return yes ? "yes" : "no"; }
 
@@ -33,13 +26,13 @@ std::string units(const BoardStatus& s) {
 
 std::string statusText(const BoardStatus& s) {
   std::string raw;
-  for (uint8_t r : s.registers) raw += (raw.empty() ? "" : " ") + hex(r, 2);
+  for (uint8_t r : s.registers) raw += (raw.empty() ? "" : " ") + panel::formatHex(r, 2);
   const std::string lines[][2] = {
       {"board", std::to_string(s.board)},
       {"revision", std::to_string(s.revision) + " (panel " + std::to_string(s.panelTemplate) + ")"},
-      {"physical base", s.physicalBase ? hex(*s.physicalBase & ~uint32_t{0xF}, 8) : "--------"},
-      {"I/O base", hex(s.ioBase, 4)},
-      {"register image", hex(s.registerImage, 8)},
+      {"physical base", s.physicalBase ? panel::formatHex(*s.physicalBase & ~uint32_t{0xF}, 8) : "--------"},
+      {"I/O base", panel::formatHex(s.ioBase, 4)},
+      {"register image", panel::formatHex(s.registerImage, 8)},
       {"registers 0-3", raw + " (as read)"},
       {"memory format", std::string(kFormatWords[s.memoryFormat])},
       {"precision", s.tenBit ? "10-bit" : "8-bit"},
