@@ -137,7 +137,7 @@ Reading choose(std::string_view name, std::string_view value) {
 std::optional<Assignment> readAssignment(std::string_view text, std::string& why) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    why = "'" + std::string(text) + "' is not NAME=VALUE";
+    why.assign(1, '\'').append(text).append("' is not NAME=VALUE");
     return std::nullopt;
   }
   const std::string_view name = text.substr(0, equals);

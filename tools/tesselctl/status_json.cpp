@@ -7,7 +7,12 @@
 namespace tessel::tools::ctl {
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out += text;
+  out += '"';
+  return out;
+}
 
 std::string hexString(uint32_t value, int digits) { return quoted(panel::formatHex(value, digits)); }
 

@@ -26,7 +26,10 @@ std::string units(const BoardStatus& s) {
 
 std::string statusText(const BoardStatus& s) {
   std::string raw;
-  for (uint8_t r : s.registers) raw += (raw.empty() ? "" : " ") + panel::formatHex(r, 2);
+  for (uint8_t r : s.registers) {
+    if (!raw.empty()) raw += ' ';
+    raw += panel::formatHex(r, 2);
+  }
   const std::string lines[][2] = {
       {"board", std::to_string(s.board)},
       {"revision", std::to_string(s.revision) + " (panel " + std::to_string(s.panelTemplate) + ")"},

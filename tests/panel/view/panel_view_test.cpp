@@ -75,7 +75,8 @@ TEST_F(PanelViewTest, MnemonicsCaptureAndSaveSettings) {
     if (!QTest::qWaitForWindowActive(dialog)) return;
     // A mnemonic presses its button and clicks it a moment later, as the toolkit shows a click.
     QTest::keyClick(dialog->windowHandle(), Qt::Key_T, Qt::AltModifier);  // ﾜﾝｼｮｯﾄ(&T)
-    QTest::qWaitFor([] { return vmrd_b(320 + 1024 * 200) != 7; }, 5000);
+    // A capture that never lands shows as the unchanged 7 below.
+    (void)QTest::qWaitFor([] { return vmrd_b(320 + 1024 * 200) != 7; }, 5000);
     afterOneShot = static_cast<int>(vmrd_b(320 + 1024 * 200));
     QTest::keyClick(dialog->windowHandle(), Qt::Key_R, Qt::AltModifier);  // 設定保存(&R)
     savedWhileOpen = QTest::qWaitFor([] { return fs::exists("tessel.dfn"); }, 5000);
