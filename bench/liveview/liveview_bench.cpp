@@ -49,8 +49,10 @@ void converters() {
   uint8_t* screen = memory.data() + (4096 - reinterpret_cast<uintptr_t>(memory.data()) % 4096);
 
   const Converter fast = chooseConverter(true, 32), plain = chooseConverter(false, 32);
+  const Converter streaming = chooseConverter(true, 32, true);
   auto ours = [&] { convertView(g, fast, screen, pitch); };
   auto ordinary = [&] { convertView(g, plain, screen, pitch); };
+  auto streamed = [&] { convertView(g, streaming, screen, pitch); };
   std::function<void()> reference;
 #if TESSEL_BENCH_OPENCV
   cv::setNumThreads(1);
@@ -64,6 +66,10 @@ void converters() {
 #endif
   compare({"live view 32-bit converter 640x516", name, 1.0}, ours, reference);
   compare({"(scale) plain 32-bit converter 640x516", name, 0}, ordinary, reference);
+  // The show's converter where the X server reads the picture: alone, memory is slower than the
+  // cache it passes by.
+  if (streaming != fast)
+    compare({"(scale) streaming 32-bit converter 640x516", name, 0}, streamed, reference);
 }
 
 // The X server of $DISPLAY with a 644 x 520 window at (40, 30), and the simulated board bound

@@ -6,6 +6,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
+
 #define TESSEL_SSSE3 __attribute__((target("ssse3")))
 #define TESSEL_AVX2 __attribute__((target("avx2")))
 
@@ -40,6 +42,30 @@ TESSEL_AVX2 void convertRgb32Avx2(const uint8_t* source, uint8_t* destination, i
   }
   if (x < width) convertRgb32Plain(source + x, destination + 4 * x, width - x);
 }
+
+TESSEL_AVX2 void convertRgb32Stream(const uint8_t* source, uint8_t* destination, int32_t width) {
+  // Only whole, aligned 64-byte lines are streamed: a line written in part would be merged with
+  // memory by the processor, which costs more than the cache saves.
+  const auto misalignment = reinterpret_cast<uintptr_t>(destination) % 64;
+  if (misalignment % 4 != 0) return convertRgb32Avx2(source, destination, width);
+  int32_t x = misalignment == 0 ? 0 : std::min<int32_t>(width, static_cast<int32_t>((64 - misalignment) / 4));
+  convertRgb32Plain(source, destination, x);
+  const __m256i spread01 = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
+                                            4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+  const __m256i spread23 = _mm256_add_epi8(spread01, _mm256_set1_epi32(0x00080808));
+  for (; x + 16 <= width; x += 16) {
+    const __m256i grey =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
+    auto* out = reinterpret_cast<__m256i*>(destination + 4 * x);
+    _mm256_stream_si256(out + 0, _mm256_shuffle_epi8(grey, spread01));
+    _mm256_stream_si256(out + 1, _mm256_shuffle_epi8(grey, spread23));
+  }
+  if (x < width) convertRgb32Plain(source + x, destination + 4 * x, width - x);
+}
+
+bool streamingConverterAvailable() { return __builtin_cpu_supports("avx2"); }
+
+void finishStreamedRows() { _mm_sfence(); }
 
 TESSEL_SSSE3 void convertRgb32Ssse3(const uint8_t* source, uint8_t* destination, int32_t width) {
   // Byte i of each group of four takes source byte (group), the fourth is zero (index with the
@@ -101,6 +127,11 @@ void convertRgb24Simd(const uint8_t* source, uint8_t* destination, int32_t width
   convertRgb24Plain(source, destination, width);
 }
 Rgb32Line bestRgb32Simd() { return convertRgb32Plain; }
+void convertRgb32Stream(const uint8_t* source, uint8_t* destination, int32_t width) {
+  convertRgb32Plain(source, destination, width);
+}
+bool streamingConverterAvailable() { return false; }
+void finishStreamedRows() {}
 
 }  // namespace tessel
 

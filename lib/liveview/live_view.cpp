@@ -68,7 +68,7 @@ int32_t bindLiveView(LibraryState& s, uintptr_t window, int32_t header) {
   source.memoryBase = s.frame.memoryBase;
   source.room = windowRoomAfterBase(s, source.register1);
   v.geometry = placeView(client, v.display->desktop(), header, source);
-  v.converter = chooseConverter(v.simd, v.depth);
+  v.converter = chooseConverter(v.simd, v.depth, d.readElsewhere);
   v.window = window;
 
   if (v.depth == 8 && !v.livePalette) {
@@ -86,7 +86,17 @@ int32_t showLiveView(LibraryState& s) {
   uint8_t* first = nullptr;
   int32_t pitch = 0;
   if (int32_t code = v.display->lock(v.window, v.geometry.rect, &first, &pitch); code != 0) return code;
-  convertView(v.geometry, v.converter, first, pitch);
+  // Four bands, each handed on as soon as it is written, so that the screen takes one band while
+  // the next is converted. More bands cost more than they save when the screen is another process
+  // on another processor (each band wakes it).
+  constexpr int32_t kBands = 4;
+  const int32_t rows = v.geometry.linesA + v.geometry.linesB;
+  for (int32_t band = 1, top = 0; band <= kBands; ++band) {
+    const int32_t bottom = rows * band / kBands;
+    convertRows(v.geometry, v.converter, first, pitch, top, bottom);
+    if (band < kBands) v.display->send(top, bottom);
+    top = bottom;
+  }
   return v.display->unlock();
 }
 
