@@ -113,7 +113,8 @@ TEST_P(Show, WritesTheFrameIntoTheDrawingRectangleOnly) {
   rig.place(c.client);
   ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
   rig.view().simd = c.simd;
-  // A 32-bit picture that another process reads is written past the cache, where the processor can.
+  // A 32-bit picture that another process reads is written past the cache, where the processor can,
+  // on the first show after binding (the first way tried).
   for (bool readElsewhere : {false, true}) {
     if (readElsewhere && (c.depth != 32 || !c.simd)) continue;
     SCOPED_TRACE(readElsewhere ? "read by another process" : "read by this process");
@@ -198,7 +199,8 @@ TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
     rig.screen->clear(kUntouched);
     ASSERT_EQ(showLiveView(rig.state()), 0);
     EXPECT_TRUE(rig.screen->memory == shown[0]) << depth << "-bit screen for another process differs";
-    if (depth == 32 && streamingConverterAvailable()) EXPECT_EQ(rig.view().converter, Converter::Rgb32Stream);
+    if (depth == 32 && streamingConverterAvailable())
+      EXPECT_EQ(rig.view().streamingConverter, Converter::Rgb32Stream);
   }
 }
 
