@@ -6,6 +6,9 @@
 #
 # TESSEL_BENCH_CPU picks the processor (default: the last one online); TESSEL_BENCH_ROUNDS and
 # TESSEL_BENCH_BATCH_US set the rounds of each comparison and the length of a batch of calls.
+# The live view is shown on an Xvfb of its own (depth 24, MIT-SHM), pinned to TESSEL_BENCH_X_CPU
+# (default: the processor before the benchmarks'), so that the server and the program that talks
+# to it do not take turns on one processor; without Xvfb that row is left out.
 # Each operation and its reference run in one process, on the same memory, taking turns batch by
 # batch; times are medians of the rounds, the ratio is the median of the rounds' ratios.
 set -eu
@@ -13,6 +16,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cpu=${TESSEL_BENCH_CPU:-$(($(nproc) - 1))}
+xcpu=${TESSEL_BENCH_X_CPU:-$((cpu > 0 ? cpu - 1 : cpu + 1))}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -32,7 +36,13 @@ cmake --build "$build" --target $targets >/dev/null
 bin=$build/bin
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+xvfb=""
+finish() {
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM
 # A private simulated board for the tools, so the run touches no one's store.
 TESSEL_SIM_DIR="$work/sim" "$bin/tesselsim" init --fast-clock >/dev/null
 
@@ -45,8 +55,23 @@ run "$bin/exports_bench"
 run "$bin/processing_bench"
 run "$bin/text_bench"
 TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
+# Xvfb chooses a free display number and writes it to the file once it takes clients.
+display=""
+if command -v Xvfb >/dev/null 2>&1; then
+  taskset -c "$xcpu" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  while kill -0 "$xvfb" 2>/dev/null && ! grep -q '^[0-9]' "$work/display"; do sleep 0.1; done
+  if grep -q '^[0-9]' "$work/display"; then
+    display=:$(head -n 1 "$work/display")
+  else
+    echo "run.sh: Xvfb did not start, the live view's show left out" >&2
+  fi
+else
+  echo "run.sh: Xvfb is not installed, the live view's show left out" >&2
+fi
+DISPLAY=$display run "$bin/liveview_bench" Xvfb
 # Google Benchmark programs time their operations alone: their rows are shown for scale.
-for program in panel_bench liveview_bench; do
+for program in panel_bench; do
   case " $targets " in *" $program "*) ;; *) continue ;; esac
   taskset -c "$cpu" "$bin/$program" --benchmark_format=csv 2>/dev/null | awk -F, -v program="$program" '
     $1 == "name" || NF < 5 { next }
@@ -56,6 +81,7 @@ for program in panel_bench liveview_bench; do
 done
 
 echo "Processor $cpu: $(lscpu | sed -n 's/^Model name: *//p')"
+if [ -n "$display" ]; then echo "Xvfb $display on processor $xcpu"; fi
 awk -F '\t' '
   function shown(ns) {
     if (ns <= 0) return "-"

@@ -27,6 +27,9 @@ struct SurfaceDescription {
   int32_t width = 0;
   int32_t height = 0;
   int32_t pitch = 0;  // bytes from one display line to the next
+  // The picture handed out by lock is read by another process (the window server) at unlock, not
+  // by this one.
+  bool readElsewhere = false;
 };
 
 // One colour of a palette.
@@ -50,7 +53,15 @@ class Display {
   // Gives the first byte of `rect` (which lies inside the desktop) and the pitch, to be written
   // until unlock; the picture belongs to `window`'s client area. 0 on success, else an error code.
   virtual int32_t lock(uintptr_t window, const ScreenRect& rect, uint8_t** first, int32_t* pitch) = 0;
-  // Makes what was written since lock visible; 0 on success, else an error code.
+  // Hands rows [top, bottom) of the locked picture, written in full since lock, on to the screen
+  // without waiting for them, so that the screen takes them while the next rows are written. Rows
+  // are sent in order and at most once; a display that is drawn in place has nothing to do.
+  virtual void send(int32_t top, int32_t bottom) {
+    (void)top;
+    (void)bottom;
+  }
+  // Makes what was written since lock visible (the rows not sent yet included) and returns once
+  // the screen shows it; 0 on success, else an error code.
   virtual int32_t unlock() = 0;
 
   // Palette-indexed displays. createPalette makes the live palette whose entry k shows at screen

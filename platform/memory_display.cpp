@@ -65,10 +65,22 @@ class MemoryDisplay final : public Display {
     ++s_->locks;
     s_->lockedWindow = window;
     s_->lockedRect = rect;
+    s_->sent.clear();
     *first = s_->pixels() + static_cast<size_t>(rect.top) * s_->description.pitch +
              static_cast<size_t>(rect.left) * (s_->description.bitsPerPixel / 8);
     *pitch = s_->description.pitch;
     return 0;
+  }
+
+  void send(int32_t top, int32_t bottom) override {
+    MemoryScreen::SentBand band{top, bottom, {}};
+    const size_t rowBytes =
+        static_cast<size_t>(s_->lockedRect.right - s_->lockedRect.left) * (s_->description.bitsPerPixel / 8);
+    for (int32_t row = top; row < bottom; ++row) {
+      const uint8_t* from = s_->at(s_->lockedRect.left, s_->lockedRect.top + row);
+      band.bytes.insert(band.bytes.end(), from, from + rowBytes);
+    }
+    s_->sent.push_back(std::move(band));
   }
 
   int32_t unlock() override { return s_->unlockCode; }

@@ -44,6 +44,14 @@ struct MemoryScreen {
   int32_t locks = 0;
   uintptr_t lockedWindow = 0;
   ScreenRect lockedRect;
+  // The bands handed on before unlock since the last lock: their rows of the locked rectangle and
+  // the bytes those rows held when they were sent.
+  struct SentBand {
+    int32_t top = 0;
+    int32_t bottom = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<SentBand> sent;
 
  private:
   std::array<PaletteColour, 256> formerPalette_{};

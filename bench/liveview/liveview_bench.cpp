@@ -1,26 +1,28 @@
 // The live view's speed: the 32-bit converter over the 640 x 516 drawing area of a 644 x 520
-// client beside OpenCV's grey-to-BGRA conversion of the same area, and a whole TS_DDrawShow on
-// Xvfb beside one XShmPutImage + XSync of an image already converted, the same size and place.
-#include <benchmark/benchmark.h>
-// clang-format off
+// client beside OpenCV's grey-to-BGRA conversion of the same area into the same memory, and a
+// whole TS_DDrawShow beside one XShmPutImage + XSync of an image already converted, the same size
+// and place in the same window of the X server that $DISPLAY names.
+//
+//   liveview_bench [SERVER_NAME]      (the server's name shown in the row, e.g. Xvfb)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// XShm.h uses Xlib's types without including it.
 #include <X11/extensions/XShm.h>
-// clang-format on
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "bench/draw/bench_board.h"
+#include "bench/support/compare.h"
 #include "board/board_facts.h"
 #include "lib/liveview/converters.h"
 #include "lib/liveview/view_geometry.h"
 #include "lib/tessel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/xvfb_server.h"
 
 #if TESSEL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -33,134 +35,157 @@ namespace {
 constexpr int32_t kClientWidth = 644, kClientHeight = 520;
 constexpr int32_t kWidth = 640, kHeight = 516;
 
-// A frame of noise and a destination with the pitch of a 1280-pixel 32-bit screen, page-aligned
-// as display memory and shared-memory images are.
-struct ConvertRig {
-  ConvertRig() : frame(board::kWindowSize), memory(static_cast<size_t>(kPitch) * kHeight + 4096) {
-    screen = memory.data() + (4096 - reinterpret_cast<uintptr_t>(memory.data()) % 4096);
-    std::mt19937 random(3);
-    for (auto& b : frame) b = static_cast<uint8_t>(random());
-    FrameSource source{reinterpret_cast<uintptr_t>(frame.data()), board::kWindowSize, 0, 0};
-    geometry = placeView({0, 0, kClientWidth, kClientHeight}, {0, 0, 1280, 1024}, 0, source);
-  }
-  static constexpr int32_t kPitch = 1280 * 4;
-  std::vector<uint8_t> frame;
-  std::vector<uint8_t> memory;
-  uint8_t* screen;
-  ViewGeometry geometry;
-};
+// Frame memory of noise in Mix format (display row r is memory line 3 + r), and a page-aligned
+// destination laid out as the shared-memory image of a show: 640 pixels of 4 bytes a line.
+void converters() {
+  std::vector<uint8_t> frame(board::kWindowSize);
+  std::mt19937 random(3);
+  for (auto& b : frame) b = static_cast<uint8_t>(random());
+  const FrameSource source{reinterpret_cast<uintptr_t>(frame.data()), board::kWindowSize, 0, 0};
+  const ViewGeometry g = placeView({0, 0, kClientWidth, kClientHeight}, {0, 0, 1280, 1024}, 0, source);
+  if (g.width != kWidth || g.linesA + g.linesB != kHeight) std::abort();
+  constexpr int32_t pitch = kWidth * 4;
+  std::vector<uint8_t> memory(static_cast<size_t>(pitch) * kHeight + 4096);
+  uint8_t* screen = memory.data() + (4096 - reinterpret_cast<uintptr_t>(memory.data()) % 4096);
 
-ConvertRig& convertRig() {
-  static ConvertRig rig;
-  return rig;
-}
-
+  const Converter fast = chooseConverter(true, 32), plain = chooseConverter(false, 32);
+  const Converter streaming = chooseConverter(true, 32, true);
+  auto ours = [&] { convertView(g, fast, screen, pitch); };
+  auto ordinary = [&] { convertView(g, plain, screen, pitch); };
+  auto streamed = [&] { convertView(g, streaming, screen, pitch); };
+  std::function<void()> reference;
 #if TESSEL_BENCH_OPENCV
-void ConvertOpenCv(benchmark::State& state) {
   cv::setNumThreads(1);
-  ConvertRig& rig = convertRig();
-  cv::Mat grey(kHeight, kWidth, CV_8UC1, rig.frame.data() + 3 * board::kLinePitch, board::kLinePitch);
-  cv::Mat bgra(kHeight, kWidth, CV_8UC4, rig.screen, ConvertRig::kPitch);
-  recordReference(state, "convert", timeLoop(state, [&] { cv::cvtColor(grey, bgra, cv::COLOR_GRAY2BGRA); }));
-}
-BENCHMARK(ConvertOpenCv)->Name("LiveView/Convert32_OpenCV_cvtColor_GRAY2BGRA")->Unit(benchmark::kMicrosecond);
+  cv::Mat grey(kHeight, kWidth, CV_8UC1, reinterpret_cast<uint8_t*>(g.sourceA), board::kLinePitch);
+  cv::Mat bgra(kHeight, kWidth, CV_8UC4, screen, pitch);
+  reference = [&] { cv::cvtColor(grey, bgra, cv::COLOR_GRAY2BGRA); };
+  const char* name = "OpenCV cvtColor GRAY2BGRA, 1 thread";
+#else
+  const char* name = "";
+  std::fprintf(stderr, "liveview_bench: built without OpenCV, the converter is shown alone\n");
 #endif
-
-void Convert(benchmark::State& state, bool simd) {
-  ConvertRig& rig = convertRig();
-  const Converter converter = chooseConverter(simd, 32);
-  const double ns =
-      timeLoop(state, [&] { convertView(rig.geometry, converter, rig.screen, ConvertRig::kPitch); });
-  reportRatio(state, "convert", ns);
+  compare({"live view 32-bit converter 640x516", name, 1.0}, ours, reference);
+  compare({"(scale) plain 32-bit converter 640x516", name, 0}, ordinary, reference);
+  // The show's converter where the X server reads the picture: alone, memory is slower than the
+  // cache it passes by.
+  if (streaming != fast)
+    compare({"(scale) streaming 32-bit converter 640x516", name, 0}, streamed, reference);
 }
-BENCHMARK_CAPTURE(Convert, simd, true)->Name("LiveView/Convert32_simd")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Convert, plain, false)->Name("LiveView/Convert32_plain")->Unit(benchmark::kMicrosecond);
 
-// Xvfb at depth 24 with a 644 x 520 window at (40, 30), and the simulated board bound through the
-// library's exports.
-struct ScreenRig {
-  ScreenRig() : server(24) {
-    if (!server.running() || (x = XOpenDisplay(nullptr)) == nullptr) return;
-    uintptr_t base = 0;
-    uint16_t io = 0;
-    frmOpen(board::kDeviceId, 0, &base, &io);
-    std::mt19937 random(5);
-    for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
-    window = XCreateSimpleWindow(x, DefaultRootWindow(x), 40, 30, kClientWidth, kClientHeight, 0, 0, 0);
-    XSelectInput(x, window, StructureNotifyMask);
-    XMapWindow(x, window);
-    for (XEvent event; XNextEvent(x, &event), event.type != MapNotify;) {
+// The X server of $DISPLAY with a 644 x 520 window at (40, 30), and the simulated board bound
+// through the library's exports.
+class Screen {
+ public:
+  Screen() {
+    if ((x_ = XOpenDisplay(nullptr)) == nullptr) return;
+    window_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 40, 30, kClientWidth, kClientHeight, 0, 0, 0);
+    XSelectInput(x_, window_, StructureNotifyMask);
+    XMapWindow(x_, window_);
+    for (XEvent event; XNextEvent(x_, &event), event.type != MapNotify;) {
     }
   }
-  ~ScreenRig() {
-    if (x != nullptr) XCloseDisplay(x);
+  ~Screen() {
+    if (x_ != nullptr) XCloseDisplay(x_);
   }
-  bool ready() const { return x != nullptr; }
+  Display* x() const { return x_; }
+  Window window() const { return window_; }
 
-  test::SimStore store;
-  test::XvfbServer server;
-  Display* x = nullptr;
-  Window window = 0;
+ private:
+  Display* x_ = nullptr;
+  Window window_ = 0;
 };
 
-ScreenRig& screenRig() {
-  static ScreenRig rig;
-  return rig;
-}
+// One shared-memory image of the drawing area, converted once, as a program that already holds
+// its picture would put it.
+class SharedImage {
+ public:
+  SharedImage(Display* x) : x_(x) {
+    image_ = XShmCreateImage(x, DefaultVisual(x, 0), DefaultDepth(x, 0), ZPixmap, nullptr, &segment_, kWidth,
+                             kHeight);
+    segment_.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * kHeight, IPC_CREAT | 0600);
+    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    XShmAttach(x, &segment_);
+    XSync(x, False);
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+  }
+  ~SharedImage() {
+    XShmDetach(x_, &segment_);
+    XSync(x_, False);
+    shmdt(segment_.shmaddr);
+    image_->data = nullptr;
+    XDestroyImage(image_);
+  }
+  XImage* image() const { return image_; }
 
-// The reference puts an image converted beforehand; "by hand" converts it into the shared memory
-// first each time, which is what any live view must do at least.
-void PutImageReference(benchmark::State& state, bool convertToo) {
-  ScreenRig& rig = screenRig();
-  if (!rig.ready()) return state.SkipWithError("no X server (Xvfb) could be started");
-  Display* x = rig.x;
-  XShmSegmentInfo segment{};
-  XImage* image = XShmCreateImage(x, DefaultVisual(x, 0), DefaultDepth(x, 0), ZPixmap, nullptr, &segment,
-                                  kWidth, kHeight);
-  segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * kHeight, IPC_CREAT | 0600);
-  segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-  XShmAttach(x, &segment);
-  XSync(x, False);
-  shmctl(segment.shmid, IPC_RMID, nullptr);
-  convertView(convertRig().geometry, Converter::Rgb32, reinterpret_cast<uint8_t*>(image->data),
-              image->bytes_per_line);
-  GC gc = XCreateGC(x, rig.window, 0, nullptr);
-  const Converter best = chooseConverter(true, 32);
-  recordReference(state, convertToo ? "handmade" : "show", timeLoop(state, [&] {
-                    if (convertToo)
-                      convertView(convertRig().geometry, best, reinterpret_cast<uint8_t*>(image->data),
-                                  image->bytes_per_line);
-                    XShmPutImage(x, rig.window, gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
-                    XSync(x, False);
-                  }));
+ private:
+  Display* x_;
+  XShmSegmentInfo segment_{};
+  XImage* image_ = nullptr;
+};
+
+void show(const std::string& serverName) {
+  if (const char* name = std::getenv("DISPLAY"); name == nullptr || *name == '\0') {
+    std::fprintf(stderr, "liveview_bench: no X server ($DISPLAY unset), TS_DDrawShow left out\n");
+    return;
+  }
+  test::SimStore store;
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  if (frmOpen(board::kDeviceId, 0, &base, &io) == 0) {
+    std::fprintf(stderr, "liveview_bench: no board (error %d)\n", cgeterr());
+    std::exit(1);
+  }
+  std::mt19937 random(5);
+  for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
+
+  Screen screen;
+  Display* x = screen.x();
+  if (x == nullptr) {
+    std::fprintf(stderr, "liveview_bench: %s cannot be opened, TS_DDrawShow left out\n",
+                 std::getenv("DISPLAY"));
+    return;
+  }
+  if (!XShmQueryExtension(x)) {
+    std::fprintf(stderr, "liveview_bench: the X server has no MIT-SHM, TS_DDrawShow left out\n");
+    return;
+  }
+  if (TS_DDrawCreate() < 0 || TS_DDrawGetparms(screen.window(), 0) != 0) {
+    std::fprintf(stderr, "liveview_bench: the live view could not be bound\n");
+    std::exit(1);
+  }
+  SharedImage shared(x);
+  XImage* image = shared.image();
+  const FrameSource source{reinterpret_cast<uintptr_t>(store.frame()), board::kWindowSize, 0, 0};
+  const ViewGeometry g = placeView({0, 0, kClientWidth, kClientHeight}, {0, 0, 1280, 1024}, 0, source);
+  convertView(g, chooseConverter(true, 32), reinterpret_cast<uint8_t*>(image->data), image->bytes_per_line);
+  GC gc = XCreateGC(x, screen.window(), 0, nullptr);
+
+  int failures = 0;
+  const std::string where = serverName + " depth " + std::to_string(DefaultDepth(x, 0)) + " MIT-SHM";
+  compare(
+      {"TS_DDrawShow 640x516, " + where, "XShmPutImage + XSync, converted image", 1.5},
+      [&] { failures += TS_DDrawShow() != 0; },
+      [&] {
+        XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
+        XSync(x, False);
+      });
   XFreeGC(x, gc);
-  XShmDetach(x, &segment);
-  XSync(x, False);
-  shmdt(segment.shmaddr);
-  image->data = nullptr;
-  XDestroyImage(image);
-}
-BENCHMARK_CAPTURE(PutImageReference, put, false)
-    ->Name("LiveView/Show_XShmPutImage_XSync")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PutImageReference, byHand, true)
-    ->Name("LiveView/Show_by_hand_convert_XShmPutImage_XSync")
-    ->Unit(benchmark::kMicrosecond);
-
-void Show(benchmark::State& state) {
-  ScreenRig& rig = screenRig();
-  if (!rig.ready()) return state.SkipWithError("no X server (Xvfb) could be started");
-  if (TS_DDrawCreate() < 0 || TS_DDrawGetparms(rig.window, 0) != 0)
-    return state.SkipWithError("the live view could not be bound");
-  int32_t failures = 0;
-  const double ns = timeLoop(state, [&] { failures += TS_DDrawShow() != 0; });
   TS_DDrawRelease();
-  if (failures != 0) return state.SkipWithError("TS_DDrawShow failed");
-  reportRatio(state, "show", ns);
+  frmClose(base);
+  if (failures != 0) {
+    std::fprintf(stderr, "liveview_bench: TS_DDrawShow failed %d times\n", failures);
+    std::exit(1);
+  }
 }
-BENCHMARK(Show)->Name("LiveView/Show_TS_DDrawShow")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessel::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace tessel::bench;
+  checkPinned("liveview_bench");
+  converters();
+  show(argc > 1 ? argv[1] : "X server");
+  return 0;
+}

@@ -1,6 +1,7 @@
 // The plain converters: every destination pixel from its own source byte.
 #include "lib/liveview/converters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/liveview/converters_simd.h"
@@ -36,7 +37,7 @@ bool simdConvertersAvailable() {
 #endif
 }
 
-Converter chooseConverter(bool simd, int32_t depth) {
+Converter chooseConverter(bool simd, int32_t depth, bool readElsewhere) {
   const bool fast = simd && simdConvertersAvailable();
   switch (depth) {
     case 8:
@@ -44,6 +45,7 @@ Converter chooseConverter(bool simd, int32_t depth) {
     case 24:
       return fast ? Converter::Rgb24Simd : Converter::Rgb24;
     default:
+      if (fast && readElsewhere && streamingConverterAvailable()) return Converter::Rgb32Stream;
       return fast ? Converter::Rgb32Simd : Converter::Rgb32;
   }
 }
@@ -60,24 +62,31 @@ LineConverter lineConverter(Converter converter) {
       return convertRgb24Simd;
     case Converter::Rgb32Simd:
       return bestRgb32Simd();
+    case Converter::Rgb32Stream:
+      return streamingConverterAvailable() ? convertRgb32Stream : bestRgb32Simd();
   }
   return convertRgb32Plain;
 }
 
-void convertView(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch) {
-  // The two passes give display rows 2i and 2i + 1 from lines i of passes A and B. They run side by
+void convertRows(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch, int32_t top,
+                 int32_t bottom) {
+  // Display rows 2i and 2i + 1 come from lines i of passes A and B. Both passes are walked side by
   // side, row after row, so that the screen is written in order: the same pixels as pass after
   // pass, at a third less time (the processor's prefetch follows one stream better than two).
   const LineConverter convert = lineConverter(converter);
-  const auto* sourceA = reinterpret_cast<const uint8_t*>(g.sourceA);
-  const auto* sourceB = reinterpret_cast<const uint8_t*>(g.sourceB);
-  uint8_t* row = first;
-  for (int32_t i = 0; i < g.linesA; ++i, sourceA += g.sourceStep, sourceB += g.sourceStep) {
-    convert(sourceA, row, g.width);
-    if (i == g.linesB) break;  // an odd height ends with pass A
-    convert(sourceB, row + pitch, g.width);
-    row += 2 * static_cast<intptr_t>(pitch);
+  bottom = std::min(bottom, g.linesA + g.linesB);
+  uint8_t* row = first + static_cast<intptr_t>(top) * pitch;
+  for (int32_t r = std::max(top, 0); r < bottom; ++r, row += pitch) {
+    const uintptr_t pass = (r & 1) == 0 ? g.sourceA : g.sourceB;
+    convert(reinterpret_cast<const uint8_t*>(pass + static_cast<uintptr_t>(r >> 1) * g.sourceStep), row,
+            g.width);
   }
+  // Rows written past the cache are in memory, for the next reader, once this returns.
+  if (converter == Converter::Rgb32Stream) finishStreamedRows();
+}
+
+void convertView(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch) {
+  convertRows(g, converter, first, pitch, 0, g.linesA + g.linesB);
 }
 
 }  // namespace tessel

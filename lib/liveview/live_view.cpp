@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
@@ -69,6 +70,8 @@ int32_t bindLiveView(LibraryState& s, uintptr_t window, int32_t header) {
   source.room = windowRoomAfterBase(s, source.register1);
   v.geometry = placeView(client, v.display->desktop(), header, source);
   v.converter = chooseConverter(v.simd, v.depth);
+  v.streamingConverter = chooseConverter(v.simd, v.depth, d.readElsewhere);
+  v.way = ShowWayChoice{};  // another window or place: the ways are measured again
   v.window = window;
 
   if (v.depth == 8 && !v.livePalette) {
@@ -86,8 +89,22 @@ int32_t showLiveView(LibraryState& s) {
   uint8_t* first = nullptr;
   int32_t pitch = 0;
   if (int32_t code = v.display->lock(v.window, v.geometry.rect, &first, &pitch); code != 0) return code;
-  convertView(v.geometry, v.converter, first, pitch);
-  return v.display->unlock();
+  // Each band is handed on as soon as it is written, so that the screen may take one band while the
+  // next is converted; the way is measured (see show_way.h).
+  const auto start = std::chrono::steady_clock::now();
+  const ShowWay way = v.way.next();
+  const Converter converter = way.streamed ? v.streamingConverter : v.converter;
+  const int32_t rows = v.geometry.linesA + v.geometry.linesB;
+  for (int32_t band = 1, top = 0; band <= way.bands; ++band) {
+    const int32_t bottom = rows * band / way.bands;
+    convertRows(v.geometry, converter, first, pitch, top, bottom);
+    if (band < way.bands) v.display->send(top, bottom);
+    top = bottom;
+  }
+  const int32_t code = v.display->unlock();
+  v.way.record(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+  return code;
 }
 
 int32_t changeLivePalette(LibraryState& s, uintptr_t window) {

@@ -8,6 +8,7 @@
 
 #include "lib/core/library_state.h"
 #include "lib/liveview/converters.h"
+#include "lib/liveview/show_way.h"
 #include "lib/liveview/view_geometry.h"
 #include "platform/display.h"
 
@@ -26,7 +27,9 @@ struct LiveViewState {
   uintptr_t window = 0;
   ViewGeometry geometry;
   Converter converter = Converter::Rgb32;
-  bool livePalette = false;  // made at the first binding on an 8-bit display
+  Converter streamingConverter = Converter::Rgb32;  // the same pixels past the cache, where it can
+  bool livePalette = false;                         // made at the first binding on an 8-bit display
+  ShowWayChoice way;
 };
 
 // The state's live view, made on the first call.

@@ -87,6 +87,7 @@ class X11Display final : public Display {
     out.width = DisplayWidth(x_, screen_);
     out.height = DisplayHeight(x_, screen_);
     out.pitch = out.width * bitsPerPixel_ / 8;
+    out.readElsewhere = shm_;  // a plain image is copied by Xlib, in this process
     return true;
   }
 
@@ -124,18 +125,34 @@ class X11Display final : public Display {
     placeY_ = rect.top - origin_.top;
     *first = reinterpret_cast<uint8_t*>(image_->data);
     *pitch = image_->bytes_per_line;
+    sent_ = 0;
+    lastErrorCode = 0;  // the server's errors from here to unlock are the picture's
     return 0;
+  }
+
+  void send(int32_t top, int32_t bottom) override {
+    if (image_ == nullptr || top != sent_ || bottom <= top || bottom > image_->height) return;
+    put(top, bottom);
+    XFlush(x_);
   }
 
   int32_t unlock() override {
     if (image_ == nullptr) return BadAlloc;
-    lastErrorCode = 0;
-    if (shared_)
-      XShmPutImage(x_, target_, gc_, image_, 0, 0, placeX_, placeY_, image_->width, image_->height, False);
-    else
-      XPutImage(x_, target_, gc_, image_, 0, 0, placeX_, placeY_, image_->width, image_->height);
+    if (sent_ < image_->height) put(sent_, image_->height);
+    sent_ = 0;
     XSync(x_, False);
     return lastErrorCode;
+  }
+
+  // Rows [top, bottom) of the image into the window; the server reads shared memory when it takes
+  // the request, so the rows must stay as they are until the next round trip.
+  void put(int32_t top, int32_t bottom) {
+    if (shared_)
+      XShmPutImage(x_, target_, gc_, image_, 0, top, placeX_, placeY_ + top, image_->width, bottom - top,
+                   False);
+    else
+      XPutImage(x_, target_, gc_, image_, 0, top, placeX_, placeY_ + top, image_->width, bottom - top);
+    sent_ = bottom;
   }
 
   void createPalette(std::span<const PaletteColour> colours, int32_t firstIndex) override {
@@ -246,6 +263,7 @@ class X11Display final : public Display {
   XShmSegmentInfo segment_{};
   int placeX_ = 0;
   int placeY_ = 0;
+  int32_t sent_ = 0;  // rows of the locked image put so far
 
   Colormap former_ = None;
   Colormap live_ = None;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -48,17 +49,53 @@ TEST(Converters, SimdGivesThePlainPixels) {
                              {4, convertRgb32Plain, convertRgb32Ssse3},
                              {4, convertRgb32Plain, convertRgb32Simd}};
   if (__builtin_cpu_supports("avx2")) pairs.push_back({4, convertRgb32Plain, convertRgb32Avx2});
+  if (streamingConverterAvailable()) pairs.push_back({4, convertRgb32Plain, convertRgb32Stream});
+  // Destinations at every place within a 64-byte line, and off the pixel grid.
+  std::vector<int> shifts = {1, 2, 3};
+  for (int shift = 0; shift < 64; shift += 4) shifts.push_back(shift);
   for (auto [bytes, plain, simd] : pairs) {
     for (int offset = 0; offset < 4; ++offset) {
-      for (int width = 0; width <= 100; ++width) {
-        // One pixel beyond the line on each side stays as it was.
-        std::vector<uint8_t> a((width + 2) * bytes, 0xEE), b((width + 2) * bytes, 0xEE);
-        plain(source.data() + offset, a.data() + bytes, width);
-        simd(source.data() + offset, b.data() + bytes, width);
-        ASSERT_EQ(a, b) << bytes << " bytes, width " << width << ", offset " << offset;
-        ASSERT_EQ(b[bytes - 1], 0xEE);
-        ASSERT_EQ(b[(width + 1) * bytes], 0xEE);
+      for (int shift : shifts) {
+        for (int width = 0; width <= 100; ++width) {
+          // One pixel beyond the line on each side stays as it was.
+          alignas(64) uint8_t a[64 + 102 * 4], b[64 + 102 * 4];
+          std::fill(std::begin(a), std::end(a), 0xEE);
+          std::fill(std::begin(b), std::end(b), 0xEE);
+          plain(source.data() + offset, a + shift + bytes, width);
+          simd(source.data() + offset, b + shift + bytes, width);
+          finishStreamedRows();
+          ASSERT_TRUE(std::equal(std::begin(a), std::end(a), std::begin(b)))
+              << bytes << " bytes, width " << width << ", offset " << offset << ", shift " << shift;
+          ASSERT_EQ(b[shift + bytes - 1], 0xEE);
+          ASSERT_EQ(b[shift + (width + 1) * bytes], 0xEE);
+        }
       }
+    }
+  }
+}
+
+TEST(Converters, RowsOfAViewInBandsGiveTheWholeView) {
+  std::mt19937 random(9);
+  std::vector<uint8_t> frame(64 * 1024);
+  for (auto& b : frame) b = static_cast<uint8_t>(random());
+  ViewGeometry g;
+  g.width = 37;
+  g.linesA = 6;
+  g.linesB = 5;  // an odd height ends with pass A
+  g.sourceA = reinterpret_cast<uintptr_t>(frame.data());
+  g.sourceB = g.sourceA + 1024;
+  g.sourceStep = 2048;
+  const int32_t pitch = 40 * 4;
+  for (bool readElsewhere : {false, true}) {
+    const Converter converter = chooseConverter(true, 32, readElsewhere);
+    std::vector<uint8_t> whole(11 * pitch, 0xEE), banded(11 * pitch, 0xEE);
+    convertView(g, converter, whole.data(), pitch);
+    for (int32_t top = 0; top < 11; top += 4) convertRows(g, converter, banded.data(), pitch, top, top + 4);
+    EXPECT_EQ(whole, banded);
+    for (int32_t row = 0; row < 11; ++row) {
+      const uintptr_t line = (row % 2 == 0 ? g.sourceA : g.sourceB) + (row / 2) * g.sourceStep;
+      EXPECT_EQ(whole[row * pitch + 4 * 36], *reinterpret_cast<const uint8_t*>(line + 36)) << "row " << row;
+      EXPECT_EQ(whole[row * pitch + 4 * 37], 0xEE) << "row " << row;
     }
   }
 }
@@ -71,7 +108,11 @@ TEST(Converters, ChosenByDepthAndSimd) {
   if (simdConvertersAvailable()) {
     EXPECT_EQ(chooseConverter(true, 24), Converter::Rgb24Simd);
     EXPECT_EQ(chooseConverter(true, 32), Converter::Rgb32Simd);
+    EXPECT_EQ(chooseConverter(true, 24, true), Converter::Rgb24Simd);
+    EXPECT_EQ(chooseConverter(true, 8, true), Converter::Indexed8);
   }
+  EXPECT_EQ(chooseConverter(false, 32, true), Converter::Rgb32) << "no SIMD, no streaming";
+  if (streamingConverterAvailable()) EXPECT_EQ(chooseConverter(true, 32, true), Converter::Rgb32Stream);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "board/board_facts.h"
+#include "lib/liveview/converters_simd.h"
 #include "platform/memory_display.h"
 #include "tests/support/sim_fixture.h"
 
@@ -111,9 +113,45 @@ TEST_P(Show, WritesTheFrameIntoTheDrawingRectangleOnly) {
   rig.place(c.client);
   ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
   rig.view().simd = c.simd;
-  ASSERT_EQ(bindLiveView(rig.state(), kWindow, c.header), 0);
-  EXPECT_EQ(showLiveView(rig.state()), 0);
-  expectShown(rig, c.drawn, c.register0, c.register1 & 3, c.skippedColumns, c.firstRow);
+  // A 32-bit picture that another process reads is written past the cache, where the processor can,
+  // on the first show after binding (the first way tried).
+  for (bool readElsewhere : {false, true}) {
+    if (readElsewhere && (c.depth != 32 || !c.simd)) continue;
+    SCOPED_TRACE(readElsewhere ? "read by another process" : "read by this process");
+    rig.screen->clear(kUntouched);
+    rig.screen->description.readElsewhere = readElsewhere;
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, c.header), 0);
+    EXPECT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, c.drawn, c.register0, c.register1 & 3, c.skippedColumns, c.firstRow);
+  }
+}
+
+// The picture goes to the screen in bands, the first of them before the rest is converted: each
+// band is sent whole, in order, and never again; the last goes with the unlock.
+TEST(LiveView, SendsEveryBandWhenItsRowsAreWritten) {
+  for (int32_t height : {516, 3, 1}) {
+    ViewRig rig(32);
+    rig.place({0, 0, 644, height + 4});
+    ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    int32_t next = 0;
+    for (const auto& band : rig.screen->sent) {
+      EXPECT_EQ(band.top, next) << "height " << height;
+      EXPECT_GE(band.bottom, band.top) << "height " << height;
+      // The rows held their final pixels when they were sent.
+      const size_t rowBytes = 640 * 4;
+      for (int32_t row = band.top; row < band.bottom; ++row) {
+        const uint8_t* now = rig.screen->at(2, 2 + row);
+        EXPECT_TRUE(std::equal(now, now + rowBytes, band.bytes.begin() + (row - band.top) * rowBytes))
+            << "row " << row << " sent before it was written";
+      }
+      next = band.bottom;
+    }
+    EXPECT_LT(next, height) << "the last rows go with the unlock";
+    if (height == 516) EXPECT_GE(rig.screen->sent.size(), 2u);
+    expectShown(rig, {2, 2, 642, 2 + height}, 0, 0, 0, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,6 +193,14 @@ TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
     EXPECT_EQ(rig.view().converter,
               simdConvertersAvailable() ? chooseConverter(true, depth) : chooseConverter(false, depth));
     EXPECT_TRUE(shown[0] == shown[1]) << depth << "-bit screens differ";
+    // The same picture for another process to read.
+    rig.screen->description.readElsewhere = true;
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+    rig.screen->clear(kUntouched);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    EXPECT_TRUE(rig.screen->memory == shown[0]) << depth << "-bit screen for another process differs";
+    if (depth == 32 && streamingConverterAvailable())
+      EXPECT_EQ(rig.view().streamingConverter, Converter::Rgb32Stream);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/board_facts.h"
+#include "lib/liveview/show_way.h"
 #include "lib/tessel.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_dump.h"
@@ -63,32 +64,39 @@ TEST_P(OnXServer, WindowShowsFrameMemoryPixelForPixel) {
   ASSERT_EQ(TS_DDrawCreate(), 7);
   ASSERT_EQ(TS_DDrawGetparms(window, 20), 0);
   EXPECT_EQ(PalChange(window), 1);
-  ASSERT_EQ(TS_DDrawShow(), 0);
+  // The first shows after binding try each way of handing the picture over (through the cache or
+  // past it, whole or in bands): each must show the frame as it is at that show.
+  for (int32_t way = 0; way < ShowWayChoice::kWayCount; ++way) {
+    SCOPED_TRACE("show " + std::to_string(way));
+    if (way > 0)
+      for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
+    ASSERT_EQ(TS_DDrawShow(), 0);
 
-  WindowDump dump;
-  ASSERT_TRUE(dumpWindow(std::to_string(window), store.dir() + "/window.xwd", dump));
-  ASSERT_EQ(dump.width, 644u);
-  ASSERT_EQ(dump.height, 520u);
+    WindowDump dump;
+    ASSERT_TRUE(dumpWindow(std::to_string(window), store.dir() + "/window.xwd", dump));
+    ASSERT_EQ(dump.width, 644u);
+    ASSERT_EQ(dump.height, 520u);
 
-  // The drawing area begins at (2, 22): 640 x 496 pixels, row r showing memory line 3 + r of page 1.
-  int mismatches = 0;
-  for (uint32_t row = 0; row < 496; ++row) {
-    for (uint32_t column = 0; column < 640; ++column) {
-      const uint8_t v = store.frame()[board::kPageSize + (3 + row) * board::kLinePitch + column];
-      const uint32_t shown = dump.pixel(2 + column, 22 + row);
-      bool right = false;
-      if (c.depth == 8)
-        right = shown == 10u + (v >> 1) && dump.reds[shown] >> 8 == 2 * (v >> 1) + 1;
-      else
-        right = (shown & 0xFFFFFF) == v * 0x010101u;
-      if (!right && mismatches++ < 5)
-        ADD_FAILURE() << "(" << column << ", " << row << "): frame " << int{v} << ", window " << shown;
+    // The drawing area begins at (2, 22): 640 x 496 pixels, row r showing memory line 3 + r of page 1.
+    int mismatches = 0;
+    for (uint32_t row = 0; row < 496; ++row) {
+      for (uint32_t column = 0; column < 640; ++column) {
+        const uint8_t v = store.frame()[board::kPageSize + (3 + row) * board::kLinePitch + column];
+        const uint32_t shown = dump.pixel(2 + column, 22 + row);
+        bool right = false;
+        if (c.depth == 8)
+          right = shown == 10u + (v >> 1) && dump.reds[shown] >> 8 == 2 * (v >> 1) + 1;
+        else
+          right = (shown & 0xFFFFFF) == v * 0x010101u;
+        if (!right && mismatches++ < 5)
+          ADD_FAILURE() << "(" << column << ", " << row << "): frame " << int{v} << ", window " << shown;
+      }
     }
+    EXPECT_EQ(mismatches, 0);
+    // The border and the header band keep the window's own background.
+    for (auto [px, py] : {std::pair{0u, 0u}, {1u, 300u}, {300u, 21u}, {642u, 100u}, {300u, 518u}})
+      EXPECT_EQ(dump.pixel(px, py) & 0xFFFFFF, background) << px << ", " << py;
   }
-  EXPECT_EQ(mismatches, 0);
-  // The border and the header band keep the window's own background.
-  for (auto [px, py] : {std::pair{0u, 0u}, {1u, 300u}, {300u, 21u}, {642u, 100u}, {300u, 518u}})
-    EXPECT_EQ(dump.pixel(px, py) & 0xFFFFFF, background) << px << ", " << py;
 
   TS_DDrawRelease();
   XDestroyWindow(x, window);

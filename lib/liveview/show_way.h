@@ -1,0 +1,37 @@
+// How a show hands its picture to the screen: written through this processor's cache or past it,
+// whole or in bands. When the window server runs on another processor, a picture written past the
+// cache and sent in bands (the server taking the first rows while the rest is converted) takes
+// half the time or less; when it runs on the same processor, the cache is faster and every band
+// costs a switch to the server and back. Where the server runs cannot be asked, so the view
+// measures: a trial of a few shows each way, then the fastest way for a while, then a trial again.
+#pragma once
+
+#include <cstdint>
+
+namespace tessel {
+
+struct ShowWay {
+  bool streamed = false;  // written past the cache (where the converter can)
+  int32_t bands = 1;
+};
+
+class ShowWayChoice {
+ public:
+  // The ways tried, in the order of a trial round; a tie goes to the earlier one.
+  static constexpr ShowWay kWays[] = {{true, 4}, {false, 1}, {false, 4}, {true, 1}};
+  static constexpr int32_t kWayCount = sizeof kWays / sizeof kWays[0];
+  static constexpr int32_t kTrialRounds = 5;
+  static constexpr int32_t kTrialShows = kTrialRounds * kWayCount;
+  static constexpr int32_t kSettledShows = 1024;  // shows between trials
+
+  ShowWay next() const;
+  // What the show of the way `next` gave took, in nanoseconds.
+  void record(int64_t nanoseconds);
+
+ private:
+  int32_t shows_ = 0;                // of the current trial and the settled run after it
+  int64_t fastest_[kWayCount] = {};  // of each way in the trial (0: none yet)
+  int32_t chosen_ = 0;
+};
+
+}  // namespace tessel
