@@ -112,7 +112,9 @@ TEST(Converters, ChosenByDepthAndSimd) {
     EXPECT_EQ(chooseConverter(true, 8, true), Converter::Indexed8);
   }
   EXPECT_EQ(chooseConverter(false, 32, true), Converter::Rgb32) << "no SIMD, no streaming";
-  if (streamingConverterAvailable()) EXPECT_EQ(chooseConverter(true, 32, true), Converter::Rgb32Stream);
+  if (streamingConverterAvailable()) {
+    EXPECT_EQ(chooseConverter(true, 32, true), Converter::Rgb32Stream);
+  }
 }
 
 }  // namespace

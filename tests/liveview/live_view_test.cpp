@@ -149,7 +149,9 @@ TEST(LiveView, SendsEveryBandWhenItsRowsAreWritten) {
       next = band.bottom;
     }
     EXPECT_LT(next, height) << "the last rows go with the unlock";
-    if (height == 516) EXPECT_GE(rig.screen->sent.size(), 2u);
+    if (height == 516) {
+      EXPECT_GE(rig.screen->sent.size(), 2u);
+    }
     expectShown(rig, {2, 2, 642, 2 + height}, 0, 0, 0, 0);
   }
 }
@@ -199,8 +201,9 @@ TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
     rig.screen->clear(kUntouched);
     ASSERT_EQ(showLiveView(rig.state()), 0);
     EXPECT_TRUE(rig.screen->memory == shown[0]) << depth << "-bit screen for another process differs";
-    if (depth == 32 && streamingConverterAvailable())
+    if (depth == 32 && streamingConverterAvailable()) {
       EXPECT_EQ(rig.view().streamingConverter, Converter::Rgb32Stream);
+    }
   }
 }
 
