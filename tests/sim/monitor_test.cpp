@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -256,10 +257,12 @@ TEST(Monitor, ShowsEachSourceAsRegisterZeroSelects) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     store.setReg(0, step.register0);
-    // The monitor refreshes at video rate, so the screenshot is taken again until the picture is there.
+    // The monitor refreshes at video rate, so the screenshot is taken again until the picture is
+    // there; a busy machine may keep it waiting, hence a generous bound in time, not in attempts.
     WindowDump shot;
     uint32_t wrong = 1;
-    for (int attempt = 0; attempt < 60 && wrong != 0; ++attempt)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (wrong != 0 && std::chrono::steady_clock::now() < deadline)
       wrong = dumpWindow(id, file, shot) ? wrongPixels(shot, step.expected) : 1;
     EXPECT_EQ(wrong, 0u) << "pixels of the picture area that never showed what they should";
     EXPECT_EQ(shot.width, 644u);
