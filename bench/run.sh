@@ -10,7 +10,9 @@
 # (default: the processor before the benchmarks'), so that the server and the program that talks
 # to it do not take turns on one processor; without Xvfb that row is left out.
 # Each operation and its reference run in one process, on the same memory, taking turns batch by
-# batch; times are medians of the rounds, the ratio is the median of the rounds' ratios.
+# batch; times are medians of the rounds, the ratio is the median of the rounds' ratios. The exports'
+# and processing benchmarks run in TESSEL_BENCH_PROCESSES fresh processes (default 3), and their
+# rows show the median over the processes.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,8 +53,15 @@ rows=$work/rows
 run() {
   if [ -x "$1" ]; then taskset -c "$cpu" "$@" >>"$rows"; else echo "run.sh: $1 was not built, left out" >&2; fi
 }
-run "$bin/exports_bench"
-run "$bin/processing_bench"
+# The exports' figures depend on where a process's pages land (each run makes a new board), so
+# these two run in several fresh processes and the table shows the median of their rows.
+processes=${TESSEL_BENCH_PROCESSES:-3}
+i=0
+while [ "$i" -lt "$processes" ]; do
+  run "$bin/exports_bench"
+  run "$bin/processing_bench"
+  i=$((i + 1))
+done
 run "$bin/text_bench"
 TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
 # Xvfb chooses a free display number and writes it to the file once it takes clients.
@@ -91,12 +100,27 @@ awk -F '\t' '
   BEGIN { format = "%-52s %10s  %-38s %10s %7s %6s  %s\n"
           printf format, "operation", "ours", "reference", "ref time", "ratio", "goal", "met"
           missed = 0 }
-  $1 == "row" {
-    ratio = $5 > 0 ? sprintf("%.2fx", $6) : "-"
-    goal = $7 > 0 ? sprintf("<=%.2f", $7) : "-"
-    met = "-"
-    if ($7 > 0 && $5 > 0) { met = ($6 <= $7) ? "yes" : "NO"; if (met == "NO") missed++ }
-    if ($7 > 0 && $5 <= 0) met = "no reference"
-    printf format, $2, shown($3), $4, shown($5), ratio, goal, met
+  # The median of the values a row had in the processes that gave it.
+  function median(list,    n, v, i, j, t) {
+    n = split(list, v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
-  END { if (missed) printf "%d goal(s) not met\n", missed; else print "every goal met" }' "$rows"
+  # A row is known by its operation and its reference: one operation may stand beside several.
+  $1 == "row" {
+    key = $2 SUBSEP $4
+    if (!(key in seen)) { seen[key] = 1; order[++count] = key; name[key] = $2; reference[key] = $4; goalOf[key] = $7 }
+    ours[key] = ours[key] " " $3; refTime[key] = refTime[key] " " $5; ratios[key] = ratios[key] " " $6
+  }
+  END {
+    for (k = 1; k <= count; k++) {
+      key = order[k]; r = median(refTime[key]); q = median(ratios[key]); g = goalOf[key]
+      ratio = r > 0 ? sprintf("%.2fx", q) : "-"
+      goal = g > 0 ? sprintf("<=%.2f", g) : "-"
+      met = "-"
+      if (g > 0 && r > 0) { met = (q <= g) ? "yes" : "NO"; if (met == "NO") missed++ }
+      if (g > 0 && r <= 0) met = "no reference"
+      printf format, name[key], shown(median(ours[key])), reference[key], shown(r), ratio, goal, met
+    }
+    if (missed) printf "%d goal(s) not met\n", missed; else print "every goal met"
+  }' "$rows"
