@@ -212,16 +212,35 @@ TEST(Monitor, ShowsEachSourceAsRegisterZeroSelects) {
   store.setReg(1, 2);                              // access page 2
   store.setReg(0, 0x10);                           // frame memory, Mix
 
-  const pid_t monitor = fork();
-  if (monitor == 0) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const std::string program = binDir() + "/tesselsim";
-    execl(program.c_str(), program.c_str(), "monitor", static_cast<char*>(nullptr));
-    _exit(127);
+  auto startMonitor = [] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      const std::string program = binDir() + "/tesselsim";
+      execl(program.c_str(), program.c_str(), "monitor", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  };
+  // Until the monitor's window is there, or the monitor has ended.
+  auto awaitWindow = [](pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string found;
+    while (found.empty() && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0)
+      found = commandOutput("xdotool search --onlyvisible --name 'tesselsim monitor' 2>/dev/null; sleep 0.2");
+    return found;
+  };
+  pid_t monitor = startMonitor();
+  std::string window = awaitWindow(monitor);
+  if (window.empty()) {
+    // Seen once in many full runs on a loaded machine: the monitor found the display and then
+    // could not open it for the live view. One more start tells a passing hitch from a fault.
+    std::fprintf(stderr, "the monitor ended before its window appeared; starting it once more\n");
+    kill(monitor, SIGTERM);
+    waitpid(monitor, nullptr, 0);
+    monitor = startMonitor();
+    window = awaitWindow(monitor);
   }
-  const std::string window = commandOutput(
-      "timeout 60 sh -c \"until xdotool search --onlyvisible --name 'tesselsim monitor'; do sleep 0.2; "
-      "done\" 2>/dev/null");
   ASSERT_FALSE(window.empty()) << "the monitor window did not appear";
   const std::string id = window.substr(0, window.find('\n'));
   const std::string file = store.dir() + "/monitor.xwd";
