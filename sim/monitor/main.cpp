@@ -54,9 +54,13 @@ int main(int argc, char** argv) {
   const intptr_t handle = frmOpen(board::kDeviceId, static_cast<int32_t>(boardIndex), &base, &io);
   if (handle == 0) return fail("the driver is not loaded (tesselsim plug)");
   if (io == 0xFFFF) return fail("board " + std::to_string(boardIndex) + " cannot be mapped");
-  if (const int32_t level = TS_DDrawCreate(); level < 0)
+  if (const int32_t level = TS_DDrawCreate(); level < 0) {
+    // Whether the display answers again tells a passing hitch of the server from a live view that
+    // cannot load its display module.
+    const bool answersAgain = monitor::displayReachable();
     return fail("the live view cannot reach the display (TS_DDrawCreate returned " + std::to_string(level) +
-                ")");
+                "; the display " + (answersAgain ? "answers again" : "does not answer") + ")");
+  }
 
   QApplication app(argc, argv);
   monitor::MonitorWindow window(*machine, boardIndex);
