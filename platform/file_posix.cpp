@@ -256,7 +256,7 @@ class PosixFileSystem final : public FileSystem {
       // A directory opens for reading on Linux but is no file.
       if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        setLastError(EISDIR);
+        setLastError(kErrorIsDirectory);
         return nullptr;
       }
     }
