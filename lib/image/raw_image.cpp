@@ -56,21 +56,22 @@ RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom) {
 
 namespace {
 
-// The frame's lines as the registers lay them out now, each a part of one gathered transfer.
-// Registers 0 and 1 are read once, after the file is open.
-struct FrameLines {
-  RawLayout layout;
-  std::array<iovec, 512> parts;
-};
-
-FrameLines frameLines(LibraryState& s) {
-  FrameLines lines;
+// The frame's lines as the registers lay them out now. Registers 0 and 1 are read once, after the
+// file is open.
+RawLayout frameLayout(LibraryState& s) {
   const uint8_t r0 = readRegister(s, 0);
   const uint8_t r1 = readRegister(s, 1);
-  lines.layout = rawLayout(r0, r1, windowRoomAfterBase(s, r1));
-  for (uint32_t i = 0; i < lines.layout.reachable; ++i)
-    lines.parts[i] = {lineAt(s, lines.layout.offsets[i]), lines.layout.lineLength};
-  return lines;
+  return rawLayout(r0, r1, windowRoomAfterBase(s, r1));
+}
+
+// The reachable lines, each a part of one gathered or scattered transfer.
+using LineParts = std::array<iovec, 512>;
+
+LineParts lineParts(const LibraryState& s, const RawLayout& layout) {
+  LineParts parts;
+  for (uint32_t i = 0; i < layout.reachable; ++i)
+    parts[i] = {lineAt(s, layout.offsets[i]), layout.lineLength};
+  return parts;
 }
 
 }  // namespace
@@ -82,11 +83,11 @@ int32_t storeRawImage(LibraryState& s, const char* path) {
     s.fail(ErrFileOpen);
     return 0;
   }
-  const FrameLines lines = frameLines(s);
-  const RawLayout& layout = lines.layout;
+  const RawLayout layout = frameLayout(s);
   const size_t length = layout.lineLength;
+  const LineParts parts = lineParts(s, layout);
   size_t done = 0;
-  const bool ok = file->writeGather(lines.parts.data(), static_cast<int>(layout.reachable), done);
+  const bool ok = file->writeGather(parts.data(), static_cast<int>(layout.reachable), done);
   const size_t wanted = layout.reachable * length;
   if (layout.reachable > 0) {
     // The line being written when the transfer ended.
@@ -116,9 +117,8 @@ struct LinesRead {
 // scattered read a line at a time, at a cost that outweighs the copy. Lines of 1280 bytes, half as
 // many a byte, are read straight into frame memory in one scattered read, which costs less than
 // the copy of twice the bytes; so are all lines when the buffer cannot be had.
-LinesRead readLines(LibraryState& s, platform::File& file, const FrameLines& lines,
+LinesRead readLines(LibraryState& s, platform::File& file, const RawLayout& layout,
                     const ReadBuffer& buffer) {
-  const RawLayout& layout = lines.layout;
   const size_t length = layout.lineLength;
   LinesRead read;
   size_t got = 0;
@@ -129,7 +129,8 @@ LinesRead readLines(LibraryState& s, platform::File& file, const FrameLines& lin
       copyLine(lineAt(s, layout.offsets[i]), buffer.data() + i * length, length);
     read.partial = buffer.data() + read.whole * length;
   } else if (layout.reachable > 0) {
-    read.ok = file.readScatter(lines.parts.data(), static_cast<int>(layout.reachable), got);
+    const LineParts parts = lineParts(s, layout);
+    read.ok = file.readScatter(parts.data(), static_cast<int>(layout.reachable), got);
     read.whole = static_cast<uint32_t>(got / length);
     if (read.whole < layout.reachable) read.partial = lineAt(s, layout.offsets[read.whole]);
   } else {
@@ -151,12 +152,11 @@ int32_t restoreRawImage(LibraryState& s, const char* path) {
     s.fail(ErrFileOpen);
     return 0;
   }
-  const FrameLines lines = frameLines(s);
-  const RawLayout& layout = lines.layout;
+  const RawLayout layout = frameLayout(s);
   const size_t length = layout.lineLength;
   const ReadBuffer buffer(length == board::kVisiblePixels && layout.reachable > 0 ? layout.reachable * length
                                                                                   : 0);
-  const LinesRead read = readLines(s, *file, lines, buffer);
+  const LinesRead read = readLines(s, *file, layout, buffer);
   if (!read.ok && read.whole == 0 && read.partialLength == 0 &&
       platform::lastError() == platform::kErrorIsDirectory) {
     s.fail(ErrFileOpen);  // a directory: nothing was read or written
