@@ -2,14 +2,15 @@
 // ts_vbas, with the oscillators set on scroll bars.
 #include <QApplication>
 #include <QMessageBox>
+#include <optional>
 #include <string>
 
 #include "apps/circle/curve_demo.h"
-#include "apps/circle/display_check.h"
 #include "apps/circle/main_form.h"
 #include "apps/circle/message_line.h"
 #include "apps/circle/texts.h"
 #include "apps/circle/vbas_library.h"
+#include "platform/display_probe.h"
 
 namespace {
 
@@ -22,11 +23,14 @@ void showStop(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!circle::displayAvailable()) {
+  // Kept until the toolkit has connected: a server whose last client leaves resets itself.
+  std::optional<tessel::platform::DisplayProbe> probe(std::in_place);
+  if (probe->problem()) {
     circle::printMessageLine(circle::text::kCaption, circle::text::kNoDisplay);
     return 1;
   }
   QApplication application(argc, argv);
+  probe.reset();
 
   circle::VbasLibrary board(circle::libraryDirectoryBesideProgram());
   switch (circle::startBoard(board)) {

@@ -12,8 +12,9 @@ std::unique_ptr<QApplication> startApplication(const char* programName) {
   // Descriptors 0-2 must be open before anything else opens a file, so that no file of the
   // program becomes its standard output by accident.
   platform::openStandardDescriptors();
-  if (std::optional<std::string> problem = platform::displayProblem()) {
-    std::fprintf(stderr, "%s: %s\n", programName, problem->c_str());
+  const platform::DisplayProbe probe;
+  if (probe.problem()) {
+    std::fprintf(stderr, "%s: %s\n", programName, probe.problem()->c_str());
     return nullptr;
   }
   // The toolkit keeps references to its argument count and vector for its whole life.

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "board/board_facts.h"
 #include "lib/tessel.h"
+#include "platform/display_probe.h"
 #include "sim/machine.h"
-#include "sim/monitor/display_check.h"
 #include "sim/monitor/monitor_window.h"
 
 using namespace tessel;
@@ -47,22 +48,22 @@ int main(int argc, char** argv) {
   auto machine = sim::Machine::open(sim::storeDirectory(), error);
   if (!machine) return fail(error);
   if (boardIndex >= machine->boardCount()) return fail("there is no board " + std::to_string(boardIndex));
-  if (!monitor::displayReachable()) return fail("no display could be opened (is DISPLAY set?)");
+  // The live view draws through Xlib whatever the toolkit uses. The probe's connection is kept until
+  // the live view and the toolkit have their own: a server whose last client leaves resets itself.
+  std::optional<platform::DisplayProbe> probe(std::in_place, platform::DisplayProbe::Use::X11);
+  if (probe->problem()) return fail(*probe->problem());
 
   uintptr_t base = 0;
   uint16_t io = 0;
   const intptr_t handle = frmOpen(board::kDeviceId, static_cast<int32_t>(boardIndex), &base, &io);
   if (handle == 0) return fail("the driver is not loaded (tesselsim plug)");
   if (io == 0xFFFF) return fail("board " + std::to_string(boardIndex) + " cannot be mapped");
-  if (const int32_t level = TS_DDrawCreate(); level < 0) {
-    // Whether the display answers again tells a passing hitch of the server from a live view that
-    // cannot load its display module.
-    const bool answersAgain = monitor::displayReachable();
+  if (const int32_t level = TS_DDrawCreate(); level < 0)
     return fail("the live view cannot reach the display (TS_DDrawCreate returned " + std::to_string(level) +
-                "; the display " + (answersAgain ? "answers again" : "does not answer") + ")");
-  }
+                ")");
 
   QApplication app(argc, argv);
+  probe.reset();
   monitor::MonitorWindow window(*machine, boardIndex);
   window.show();
   const int status = app.exec();

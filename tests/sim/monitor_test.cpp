@@ -226,21 +226,13 @@ TEST(Monitor, ShowsEachSourceAsRegisterZeroSelects) {
   auto awaitWindow = [](pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string found;
-    while (found.empty() && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0)
+    while (found.empty() && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
       found = commandOutput("xdotool search --onlyvisible --name 'tesselsim monitor' 2>/dev/null; sleep 0.2");
     return found;
   };
-  pid_t monitor = startMonitor();
-  std::string window = awaitWindow(monitor);
-  if (window.empty()) {
-    // Seen once in many full runs on a loaded machine: the monitor found the display and then
-    // could not open it for the live view. One more start tells a passing hitch from a fault.
-    std::fprintf(stderr, "the monitor ended before its window appeared; starting it once more\n");
-    kill(monitor, SIGTERM);
-    waitpid(monitor, nullptr, 0);
-    monitor = startMonitor();
-    window = awaitWindow(monitor);
-  }
+  const pid_t monitor = startMonitor();
+  const std::string window = awaitWindow(monitor);
   ASSERT_FALSE(window.empty()) << "the monitor window did not appear";
   const std::string id = window.substr(0, window.find('\n'));
   const std::string file = store.dir() + "/monitor.xwd";

@@ -24,8 +24,9 @@ bool haveApplication(std::string& why) {
     why = "the program runs a toolkit application without widgets";
     return false;
   }
-  if (std::optional<std::string> problem = platform::displayProblem()) {
-    why = *problem;
+  const platform::DisplayProbe probe;
+  if (probe.problem()) {
+    why = *probe.problem();
     return false;
   }
   static int argc = 1;
