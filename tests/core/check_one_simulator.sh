@@ -7,7 +7,9 @@
 # never a simulator of its own.
 set -euo pipefail
 library=$1; shift
-copies() { nm -C --defined-only "$1" | grep -E " [TDBR] tessel::($2)::" || true; }
+# The display probe is the programs' own, asked before the toolkit starts; it holds no state of the
+# library (the linker leaves its constructor and destructor global, though hidden).
+copies() { nm -C --defined-only "$1" | grep -E " [TDBR] tessel::($2)::" | grep -v " tessel::platform::DisplayProbe::" || true; }
 links_library() { readelf -d "$1" | grep -q "NEEDED.*\[$(basename "$library" | sed 's/\.so.*/.so/')"; }
 status=0
 [[ -n "$(copies "$library" 'sim|platform')" ]] || { echo "$library holds no simulator"; status=1; }
