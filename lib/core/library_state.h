@@ -75,6 +75,9 @@ struct LibraryState {
   std::array<uint8_t, 60> fontRecord{};
   // Text drawing's rasteriser and the font made from the record last drawn with; made on first use.
   std::shared_ptr<TextState> text;
+  // The order the next binarisation visits its lines in: each call goes the other way from the one
+  // before (lib/draw/binarize.h, LineOrder); the output is the same either way.
+  bool binarizeBackward = false;
   // The last kernel record of the filter.
   std::array<int16_t, 12> filterKernel{};
   BoardControlState boardControl;

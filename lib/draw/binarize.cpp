@@ -61,12 +61,32 @@ BinarizePath fastestBinarizePath() {
   return fastest;
 }
 
+namespace {
+
+// Whether visiting the lines backward gives the output of visiting them forward: it does when no
+// output line overlaps another output line or the source, so that no line is written over a byte
+// that a later line writes or reads.
+bool orderFree(const uint8_t* source, const uint8_t* destination, int32_t step, int32_t lines) {
+  if (step != kPackedOutput && step < 0) return false;
+  const auto outputLine =
+      static_cast<uintptr_t>(step == kPackedOutput ? kBinarizeWidth / 8 : kBinarizeWidth + step);
+  const auto from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(destination);
+  const uintptr_t sourceEnd = from + static_cast<uintptr_t>(lines - 1) * board::kLinePitch + kBinarizeWidth;
+  const uintptr_t outputEnd = to + static_cast<uintptr_t>(lines) * outputLine;
+  return outputEnd <= from || sourceEnd <= to;
+}
+
+}  // namespace
+
 void binarizeLines(const uint8_t* source, uint8_t* destination, int32_t step, int32_t threshold,
-                   BinarizePath path, int32_t lines) {
+                   BinarizePath path, int32_t lines, LineOrder order) {
   const std::array<uint8_t, 8> lanes = laneThresholds(threshold);
 #if defined(__x86_64__)
-  if (path == BinarizePath::Avx512 && cpuHasAvx512())
-    return binarize::linesAvx512(source, destination, step, lanes.data(), lines);
+  if (path == BinarizePath::Avx512 && cpuHasAvx512()) {
+    const bool backward =
+        order == LineOrder::Backward && lines > 0 && orderFree(source, destination, step, lines);
+    return binarize::linesAvx512(source, destination, step, lanes.data(), lines, backward);
+  }
   if (path == BinarizePath::Avx2 && cpuHasAvx2())
     return binarize::linesAvx2(source, destination, step, lanes.data(), lines);
   if (path == BinarizePath::Sse2 && cpuHasSse2())
@@ -82,8 +102,10 @@ int32_t binarizePage(LibraryState& s, int32_t threshold, int32_t page, uint8_t* 
     const intptr_t outputLine = step == kPackedOutput ? kBinarizeWidth / 8 : kBinarizeWidth + intptr_t{step};
     const uint8_t* source =
         frameAt(s, 0) + static_cast<intptr_t>(offset) + intptr_t{run.first} * board::kLinePitch;
+    const bool backward = s.binarizeBackward;
+    s.binarizeBackward = !backward;
     binarizeLines(source, destination + intptr_t{run.first} * outputLine, step, threshold,
-                  fastestBinarizePath(), run.count);
+                  fastestBinarizePath(), run.count, backward ? LineOrder::Backward : LineOrder::Forward);
   }
   return static_cast<int32_t>(static_cast<uint32_t>(offset));
 }

@@ -27,9 +27,11 @@ constexpr int32_t kPackedLine = kBinarizeWidth / 8;
 // The source lines are 1024 bytes apart with 384 unread bytes between them, a gap that keeps the
 // processor's own prefetch from running ahead; asking for the line after next keeps the loads of
 // the SSE2 and AVX2 paths fed (measured: about a fifth off the time of a page). The AVX-512 path
-// issues fewer, wider loads and measured faster without it. A prefetch never faults, whatever the
-// address.
+// asks for the line four ahead, one 64-byte step at a time, when it writes packed output (measured:
+// about a tenth off); its byte output, which writes eight times as much, measured slower with it.
+// A prefetch never faults, whatever the address.
 constexpr int32_t kPrefetchLines = 2;
+constexpr int32_t kAvx512PrefetchLines = 4;
 
 inline void prefetchLine(const uint8_t* pixels) {
   const uint8_t* ahead = pixels + kPrefetchLines * board::kLinePitch;
@@ -94,33 +96,44 @@ TESSEL_AVX2 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t 
   }
 }
 
-// The loops over a line stay rolled: GCC unrolls them into ten steps, which measured up to a tenth
-// slower than the loop.
-TESSEL_AVX512 void linesAvx512(const uint8_t* source, uint8_t* destination, int32_t step,
-                               const uint8_t lanes[8], int32_t lines) {
-  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(lanesWord(lanes)));
-  if (step == kPackedOutput) {
-    for (int32_t y = 0; y < lines; ++y) {
-      const uint8_t* pixels = source + y * board::kLinePitch;
+namespace {
+
+// The AVX-512 loop, forward or (byte output only) backward: from the last line, each line from
+// its right end, so that the processor's prefetch sees a descending stream. The loops over a line
+// stay rolled: GCC unrolls them into ten steps, which measured up to a tenth slower than the loop.
+template <bool Packed, bool Backward>
+TESSEL_AVX512 void avx512Lines(const uint8_t* source, uint8_t* destination, intptr_t outputLine,
+                               __m512i limit, int32_t lines) {
+  static_assert(!(Packed && Backward));
+  for (int32_t i = 0; i < lines; ++i) {
+    const int32_t y = Backward ? lines - 1 - i : i;
+    const uint8_t* pixels = source + intptr_t{y} * board::kLinePitch;
+    uint8_t* output = destination + y * outputLine;
 #pragma GCC unroll 1
-      for (int32_t x = 0; x < kBinarizeWidth; x += 64) {
-        const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
+    for (int32_t j = 0; j < kBinarizeWidth; j += 64) {
+      const int32_t x = Backward ? kBinarizeWidth - 64 - j : j;
+      const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
+      if constexpr (Packed) {
+        _mm_prefetch(reinterpret_cast<const char*>(pixels + kAvx512PrefetchLines * board::kLinePitch + x),
+                     _MM_HINT_T0);
         const uint64_t bits = _cvtmask64_u64(above);
-        std::memcpy(destination + x / 8, &bits, sizeof bits);
+        std::memcpy(output + x / 8, &bits, sizeof bits);
+      } else {
+        _mm512_storeu_si512(output + x, _mm512_movm_epi8(above));
       }
-      destination += kPackedLine;
-    }
-  } else {
-    for (int32_t y = 0; y < lines; ++y) {
-      const uint8_t* pixels = source + y * board::kLinePitch;
-#pragma GCC unroll 1
-      for (int32_t x = 0; x < kBinarizeWidth; x += 64) {
-        const __mmask64 above = _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(pixels + x), limit);
-        _mm512_storeu_si512(destination + x, _mm512_movm_epi8(above));
-      }
-      destination += kBinarizeWidth + intptr_t{step};
     }
   }
+}
+
+}  // namespace
+
+TESSEL_AVX512 void linesAvx512(const uint8_t* source, uint8_t* destination, int32_t step,
+                               const uint8_t lanes[8], int32_t lines, bool backward) {
+  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(lanesWord(lanes)));
+  if (step == kPackedOutput) return avx512Lines<true, false>(source, destination, kPackedLine, limit, lines);
+  const intptr_t outputLine = kBinarizeWidth + intptr_t{step};
+  if (backward) return avx512Lines<false, true>(source, destination, outputLine, limit, lines);
+  avx512Lines<false, false>(source, destination, outputLine, limit, lines);
 }
 
 }  // namespace tessel::binarize

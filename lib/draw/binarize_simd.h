@@ -11,8 +11,11 @@ void linesSse2(const uint8_t* source, uint8_t* destination, int32_t step, const 
                int32_t lines);
 void linesAvx2(const uint8_t* source, uint8_t* destination, int32_t step, const uint8_t lanes[8],
                int32_t lines);
+// `backward`: byte output is written from the last line, each line from its right end (packed
+// output, an eighth of the size, always goes forward); the caller makes sure the output is the same
+// as forward.
 void linesAvx512(const uint8_t* source, uint8_t* destination, int32_t step, const uint8_t lanes[8],
-                 int32_t lines);
+                 int32_t lines, bool backward);
 #endif
 
 }  // namespace tessel::binarize

@@ -44,11 +44,13 @@ std::vector<uint8_t> model(const std::vector<uint8_t>& source, int32_t threshold
 }
 
 std::vector<uint8_t> run(const std::vector<uint8_t>& source, int32_t threshold, int32_t step, size_t size,
-                         BinarizePath path) {
+                         BinarizePath path, LineOrder order = LineOrder::Forward) {
   std::vector<uint8_t> out(size, kGuard);
-  binarizeLines(source.data(), out.data(), step, threshold, path);
+  binarizeLines(source.data(), out.data(), step, threshold, path, kBinarizeLines, order);
   return out;
 }
+
+constexpr LineOrder kOrders[] = {LineOrder::Forward, LineOrder::Backward};
 
 TEST(LaneThresholds, SpreadTheArgumentsBytes) {
   using Lanes = std::array<uint8_t, 8>;
@@ -101,10 +103,37 @@ TEST_P(BinarizePathTest, MatchesTheDefinition) {
       {-1, 3},  {0x0102, 0}, {0x12345678, -1}, {256, 640}, {200, -2}, {0x00800001, -1}, {-0x7FFFFFFF, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " step " << c.step);
-    const size_t size = 500 * 1280 + 64;
-    EXPECT_TRUE(run(source, c.threshold, c.step, size, GetParam()) ==
-                model(source, c.threshold, c.step, size));
+    for (const LineOrder order : kOrders) {
+      SCOPED_TRACE(testing::Message()
+                   << "threshold " << c.threshold << " step " << c.step << " order " << int(order));
+      const size_t size = 500 * 1280 + 64;
+      EXPECT_TRUE(run(source, c.threshold, c.step, size, GetParam(), order) ==
+                  model(source, c.threshold, c.step, size));
+    }
+  }
+}
+
+// Output that overlaps the source: lines written over pixels that later lines read (but not over
+// unread pixels of their own line, where the paths' widths would tell). Whatever order is asked
+// for, the result is that of visiting the lines forward.
+TEST_P(BinarizePathTest, OutputOverTheSourceIsWrittenAsIfForward) {
+  struct Case {
+    ptrdiff_t offset;  // of the output from the source
+    int32_t step;
+  };
+  // Over the next line; packed lines from the gap after line 10 back into line 10 and earlier;
+  // 8 bytes before the source, creeping over the lines ahead.
+  const Case cases[] = {{kPitch, kPitch - 640}, {10 * (kPitch - 80) + 640, -1}, {-8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offset << " step " << c.step);
+    const size_t margin = 8;  // the source starts this far into the buffer
+    std::vector<uint8_t> expected = noise(3);
+    std::vector<uint8_t> actual = expected;
+    binarizeLines(expected.data() + margin, expected.data() + margin + c.offset, c.step, 100,
+                  BinarizePath::Reference);
+    binarizeLines(actual.data() + margin, actual.data() + margin + c.offset, c.step, 100, GetParam(),
+                  kBinarizeLines, LineOrder::Backward);
+    EXPECT_TRUE(actual == expected);
   }
 }
 
@@ -117,21 +146,24 @@ TEST_P(BinarizePathTest, EdgeCases) {
   source[499 * kPitch + 639] = 255;
   source[500 * kPitch] = 255;  // line 500 is not read
 
-  const auto packed = run(source, 0, -1, 40001, GetParam());
-  EXPECT_EQ(packed[0], 0x01);  // the leftmost pixel is bit 0
-  EXPECT_EQ(packed[39999], 0x80);
-  EXPECT_EQ(packed[40000], kGuard);
+  for (const LineOrder order : kOrders) {
+    SCOPED_TRACE(testing::Message() << "order " << int(order));
+    const auto packed = run(source, 0, -1, 40001, GetParam(), order);
+    EXPECT_EQ(packed[0], 0x01);  // the leftmost pixel is bit 0
+    EXPECT_EQ(packed[39999], 0x80);
+    EXPECT_EQ(packed[40000], kGuard);
 
-  const auto bytes = run(source, 100, 0, 320001, GetParam());
-  EXPECT_EQ(bytes[8], 0x00);  // equal to the threshold
-  EXPECT_EQ(bytes[9], 0xFF);
-  EXPECT_EQ(bytes[10], 0xFF);
-  EXPECT_EQ(bytes[319999], 0xFF);  // step 0: 500 x 640 contiguous bytes
-  EXPECT_EQ(bytes[320000], kGuard);
+    const auto bytes = run(source, 100, 0, 320001, GetParam(), order);
+    EXPECT_EQ(bytes[8], 0x00);  // equal to the threshold
+    EXPECT_EQ(bytes[9], 0xFF);
+    EXPECT_EQ(bytes[10], 0xFF);
+    EXPECT_EQ(bytes[319999], 0xFF);  // step 0: 500 x 640 contiguous bytes
+    EXPECT_EQ(bytes[320000], kGuard);
 
-  const auto stepped = run(source, 100, 10, 500 * 650, GetParam());
-  EXPECT_EQ(stepped[640], kGuard);  // the step is skipped, not written
-  EXPECT_EQ(stepped[499 * 650 + 639], 0xFF);
+    const auto stepped = run(source, 100, 10, 500 * 650, GetParam(), order);
+    EXPECT_EQ(stepped[640], kGuard);  // the step is skipped, not written
+    EXPECT_EQ(stepped[499 * 650 + 639], 0xFF);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BinarizePathTest,
@@ -153,9 +185,11 @@ TEST(BinarizePage, ReadsThePageFromTheMemoryBaseAndReturnsItsOffset) {
 
   rig.state().frame.memoryBase += 0x80000;  // base at page 1: page 2 is the window's last page
   const std::vector<uint8_t> last(window.begin() + 3 * 0x80000, window.end());
-  std::vector<uint8_t> out(320000 + 1, kGuard);
-  EXPECT_EQ(binarizePage(rig.state(), 0, 2, out.data(), 0), 0x100000);
-  EXPECT_TRUE(out == model(last, 0, 0, out.size()));
+  for (int call = 0; call < 2; ++call) {  // successive calls visit the lines in turn both ways
+    std::vector<uint8_t> out(320000 + 1, kGuard);
+    EXPECT_EQ(binarizePage(rig.state(), 0, 2, out.data(), 0), 0x100000);
+    EXPECT_TRUE(out == model(last, 0, 0, out.size())) << "call " << call;
+  }
 
   rig.state().frame.memoryBase = 0;  // nothing bound: nothing written, same result
   std::vector<uint8_t> untouched(320000, kGuard);
