@@ -20,17 +20,23 @@ class ShowWayChoice {
   // The ways tried, in the order of a trial round; a tie goes to the earlier one.
   static constexpr ShowWay kWays[] = {{true, 4}, {false, 1}, {false, 4}, {true, 1}};
   static constexpr int32_t kWayCount = sizeof kWays / sizeof kWays[0];
-  static constexpr int32_t kTrialRounds = 5;
+  // The first round warms pages and caches and is not counted; each way stands for the median of
+  // the others. Two ways can differ by a tenth while single shows on a busy machine vary by half:
+  // the fastest show of a few is too often a lucky one.
+  static constexpr int32_t kWarmUpRounds = 1;
+  static constexpr int32_t kTrialRounds = kWarmUpRounds + 7;
   static constexpr int32_t kTrialShows = kTrialRounds * kWayCount;
-  static constexpr int32_t kSettledShows = 1024;  // shows between trials
+  static constexpr int32_t kSettledShows = 1024;  // measured shows between trials
 
   ShowWay next() const;
-  // What the show of the way `next` gave took, in nanoseconds.
+  // What the show of the way `next` gave took, in nanoseconds. Only shows that converted the
+  // picture count: a show whose rows were all as before says nothing about the ways.
   void record(int64_t nanoseconds);
 
  private:
-  int32_t shows_ = 0;                // of the current trial and the settled run after it
-  int64_t fastest_[kWayCount] = {};  // of each way in the trial (0: none yet)
+  static constexpr int32_t kCounted = kTrialRounds - kWarmUpRounds;
+  int32_t shows_ = 0;                        // of the current trial and the settled run after it
+  int64_t times_[kWayCount][kCounted] = {};  // of each way in the trial's counted rounds
   int32_t chosen_ = 0;
 };
 
