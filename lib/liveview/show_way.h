@@ -4,6 +4,8 @@
 // half the time or less; when it runs on the same processor, the cache is faster and every band
 // costs a switch to the server and back. Where the server runs cannot be asked, so the view
 // measures: a trial of a few shows each way, then the fastest way for a while, then a trial again.
+// Only those two ways are tried: the mixed ones (past the cache whole, through it in bands) were
+// slower than one of them wherever the server ran, and a trial of close ways chooses by chance.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +20,11 @@ struct ShowWay {
 class ShowWayChoice {
  public:
   // The ways tried, in the order of a trial round; a tie goes to the earlier one.
-  static constexpr ShowWay kWays[] = {{true, 4}, {false, 1}, {false, 4}, {true, 1}};
+  static constexpr ShowWay kWays[] = {{true, 4}, {false, 1}};
   static constexpr int32_t kWayCount = sizeof kWays / sizeof kWays[0];
   // The first round warms pages and caches and is not counted; each way stands for the median of
-  // the others. Two ways can differ by a tenth while single shows on a busy machine vary by half:
-  // the fastest show of a few is too often a lucky one.
+  // the others: single shows on a busy machine vary by half, and the fastest show of a few is too
+  // often a lucky one.
   static constexpr int32_t kWarmUpRounds = 1;
   static constexpr int32_t kTrialRounds = kWarmUpRounds + 7;
   static constexpr int32_t kTrialShows = kTrialRounds * kWayCount;

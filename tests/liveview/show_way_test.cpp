@@ -31,20 +31,20 @@ int32_t trial(ShowWayChoice& choice, const int64_t (&times)[ShowWayChoice::kWayC
 
 TEST(ShowWayChoice, KeepsTheFastestWayUntilTheNextTrial) {
   ShowWayChoice choice;
-  EXPECT_EQ(trial(choice, {300, 200, 250, 400}), 1);
+  EXPECT_EQ(trial(choice, {300, 200}), 1);
   for (int32_t show = 0; show < ShowWayChoice::kSettledShows; ++show) {
     ASSERT_EQ(choice.next().bands, ShowWayChoice::kWays[1].bands);
     choice.record(1);  // a fast run of the settled way changes nothing
   }
-  EXPECT_EQ(trial(choice, {300, 500, 250, 400}), 2) << "the next trial finds another way faster";
+  EXPECT_EQ(trial(choice, {300, 500}), 0) << "the next trial finds another way faster";
   for (int32_t show = 0; show < ShowWayChoice::kSettledShows; ++show) choice.record(1);
-  EXPECT_EQ(trial(choice, {100, 100, 100, 100}), 0) << "a tie goes to the first way";
+  EXPECT_EQ(trial(choice, {100, 100}), 0) << "a tie goes to the first way";
 }
 
 TEST(ShowWayChoice, OneLuckyShowDoesNotChooseASlowerWay) {
   ShowWayChoice choice;
-  // Way 3's lucky show is faster than any show of way 0, yet way 0 is faster show for show.
-  EXPECT_EQ(trial(choice, {150, 330, 250, 170}, 3), 0);
+  // Way 1's lucky show is faster than any show of way 0, yet way 0 is faster show for show.
+  EXPECT_EQ(trial(choice, {150, 330}, 1), 0);
 }
 
 }  // namespace
