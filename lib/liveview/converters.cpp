@@ -70,9 +70,9 @@ LineConverter lineConverter(Converter converter) {
 
 void convertRows(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch, int32_t top,
                  int32_t bottom) {
-  // Both passes are walked side by side, row after row, so that the screen is written in order: the same
-  // pixels as pass after pass, at a third less time (the processor's prefetch follows one stream better than
-  // two).
+  // Both passes are walked side by side, row after row, so that the screen is written in order:
+  // the same pixels as pass after pass, at a third less time (the processor's prefetch follows one
+  // stream better than two).
   const LineConverter convert = lineConverter(converter);
   bottom = std::min(bottom, g.linesA + g.linesB);
   uint8_t* row = first + static_cast<intptr_t>(top) * pitch;
