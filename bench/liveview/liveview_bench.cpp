@@ -174,7 +174,7 @@ void show(const std::string& serverName) {
   // Frame memory that changes between shows (the last pixel of every line, so that each line is read
   // to its end before it is found changed): every row is converted again.
   compare(
-      {"(scale) TS_DDrawShow, every line changed, " + where, "XShmPutImage + XSync, converted image", 0},
+      {"(scale) TS_DDrawShow, every line changed", "XShmPutImage + XSync, converted image", 0},
       [&] {
         for (int32_t r = 0; r < kHeight; ++r) store.frame()[(3 + r) * board::kLinePitch + kWidth - 1] ^= 1;
         failures += TS_DDrawShow() != 0;
