@@ -107,11 +107,9 @@ int32_t showLiveView(LibraryState& s) {
     top = bottom;
   }
   const int32_t code = v.display->unlock();
-  // A show that converted little of the picture says nothing about the ways.
-  if (2 * converted >= rows)
-    v.way.record(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-            .count());
+  v.way.record(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+      2 * converted >= rows);
   return code;
 }
 

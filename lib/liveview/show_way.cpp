@@ -4,10 +4,19 @@
 
 namespace tessel {
 
-ShowWay ShowWayChoice::next() const { return kWays[shows_ < kTrialShows ? shows_ % kWayCount : chosen_]; }
+ShowWay ShowWayChoice::next() {
+  // After a show that converted little the next one likely does too: it takes the quiet way rather
+  // than a turn of the trial.
+  trialTurn_ = shows_ < kTrialShows && !quiet_;
+  if (quiet_) return kQuietWay;
+  return kWays[trialTurn_ ? shows_ % kWayCount : chosen_];
+}
 
-void ShowWayChoice::record(int64_t nanoseconds) {
+void ShowWayChoice::record(int64_t nanoseconds, bool convertedMost) {
+  quiet_ = !convertedMost;
+  if (!convertedMost) return;
   if (shows_ < kTrialShows) {
+    if (!trialTurn_) return;  // it followed a quiet show
     const int32_t round = shows_ / kWayCount;
     if (round >= kWarmUpRounds) times_[shows_ % kWayCount][round - kWarmUpRounds] = nanoseconds;
     if (shows_ == kTrialShows - 1) {

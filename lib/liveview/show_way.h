@@ -28,18 +28,26 @@ class ShowWayChoice {
   static constexpr int32_t kWarmUpRounds = 1;
   static constexpr int32_t kTrialRounds = kWarmUpRounds + 7;
   static constexpr int32_t kTrialShows = kTrialRounds * kWayCount;
-  static constexpr int32_t kSettledShows = 1024;  // measured shows between trials
+  static constexpr int32_t kSettledShows = 1024;  // counted shows between trials
+  // The way after a show that converted little: one put of the picture through the cache, as a
+  // program that holds its picture already puts it. There is little to convert while the server
+  // takes a band, and each band costs a request (and a switch where the server shares the
+  // processor).
+  static constexpr ShowWay kQuietWay = {false, 1};
 
-  ShowWay next() const;
-  // What the show of the way `next` gave took, in nanoseconds. Only shows that converted the
-  // picture count: a show whose rows were all as before says nothing about the ways.
-  void record(int64_t nanoseconds);
+  // The way of the next show; record must follow before the next call.
+  ShowWay next();
+  // What that show took, in nanoseconds, and whether it converted most of the picture. Only such
+  // shows count: one whose rows were mostly as before says little about the ways.
+  void record(int64_t nanoseconds, bool convertedMost);
 
  private:
   static constexpr int32_t kCounted = kTrialRounds - kWarmUpRounds;
   int32_t shows_ = 0;                        // of the current trial and the settled run after it
   int64_t times_[kWayCount][kCounted] = {};  // of each way in the trial's counted rounds
-  int32_t chosen_ = 0;
+  int32_t chosen_ = 0;                       // the way of the last trial (before any: the first)
+  bool trialTurn_ = false;                   // the way next gave was the trial's turn
+  bool quiet_ = false;                       // the last show converted little
 };
 
 }  // namespace tessel
