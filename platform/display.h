@@ -53,6 +53,10 @@ class Display {
   // Gives the first byte of `rect` (which lies inside the desktop) and the pitch, to be written
   // until unlock; the picture belongs to `window`'s client area. 0 on success, else an error code.
   virtual int32_t lock(uintptr_t window, const ScreenRect& rect, uint8_t** first, int32_t* pitch) = 0;
+  // True when the picture handed out by the last lock holds every row as it was written at the lock
+  // before it: the same picture, which no one but this process writes. Rows whose pixels stay the
+  // same need not be written again then. A display drawn in place, where others draw too, says no.
+  virtual bool keepsPicture() const { return false; }
   // Hands rows [top, bottom) of the locked picture, written in full since lock, on to the screen
   // without waiting for them, so that the screen takes them while the next rows are written. Rows
   // are sent in order and at most once; a display that is drawn in place has nothing to do.

@@ -84,6 +84,7 @@ class MemoryDisplay final : public Display {
   }
 
   int32_t unlock() override { return s_->unlockCode; }
+  bool keepsPicture() const override { return s_->keepsPicture; }
 
   void createPalette(std::span<const PaletteColour> colours, int32_t firstIndex) override {
     s_->formerPalette_ = s_->screenPalette;

@@ -23,6 +23,9 @@ struct MemoryScreen {
   bool describeFails = false;
   int32_t lockCode = 0;
   int32_t unlockCode = 0;
+  // The locked picture claims to hold what the show before wrote (as a display with a picture of
+  // its own would); tests then see which rows a show writes again.
+  bool keepsPicture = false;
   std::map<uintptr_t, ScreenRect> windows;  // client areas on the desktop; 0 is the desktop
 
   // The desktop's pixels between two guards, filled with `fill` by clear().

@@ -1,7 +1,8 @@
 // The live view's speed: the 32-bit converter over the 640 x 516 drawing area of a 644 x 520
 // client beside OpenCV's grey-to-BGRA conversion of the same area into the same memory, and a
 // whole TS_DDrawShow beside one XShmPutImage + XSync of an image already converted, the same size
-// and place in the same window of the X server that $DISPLAY names.
+// and place in the same window of the X server that $DISPLAY names: of frame memory as it stands,
+// and (for scale) of frame memory whose every line changes between shows.
 //
 //   liveview_bench [SERVER_NAME]      (the server's name shown in the row, e.g. Xvfb)
 #include <X11/Xlib.h>
@@ -166,6 +167,18 @@ void show(const std::string& serverName) {
   compare(
       {"TS_DDrawShow 640x516, " + where, "XShmPutImage + XSync, converted image", 1.5},
       [&] { failures += TS_DDrawShow() != 0; },
+      [&] {
+        XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
+        XSync(x, False);
+      });
+  // Frame memory that changes between shows (the last pixel of every line, so that each line is read
+  // to its end before it is found changed): every row is converted again.
+  compare(
+      {"(scale) TS_DDrawShow, every line changed", "XShmPutImage + XSync, converted image", 0},
+      [&] {
+        for (int32_t r = 0; r < kHeight; ++r) store.frame()[(3 + r) * board::kLinePitch + kWidth - 1] ^= 1;
+        failures += TS_DDrawShow() != 0;
+      },
       [&] {
         XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
         XSync(x, False);

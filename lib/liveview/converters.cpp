@@ -70,17 +70,13 @@ LineConverter lineConverter(Converter converter) {
 
 void convertRows(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch, int32_t top,
                  int32_t bottom) {
-  // Display rows 2i and 2i + 1 come from lines i of passes A and B. Both passes are walked side by
-  // side, row after row, so that the screen is written in order: the same pixels as pass after
-  // pass, at a third less time (the processor's prefetch follows one stream better than two).
+  // Both passes are walked side by side, row after row, so that the screen is written in order:
+  // the same pixels as pass after pass, at a third less time (the processor's prefetch follows one
+  // stream better than two).
   const LineConverter convert = lineConverter(converter);
   bottom = std::min(bottom, g.linesA + g.linesB);
   uint8_t* row = first + static_cast<intptr_t>(top) * pitch;
-  for (int32_t r = std::max(top, 0); r < bottom; ++r, row += pitch) {
-    const uintptr_t pass = (r & 1) == 0 ? g.sourceA : g.sourceB;
-    convert(reinterpret_cast<const uint8_t*>(pass + static_cast<uintptr_t>(r >> 1) * g.sourceStep), row,
-            g.width);
-  }
+  for (int32_t r = std::max(top, 0); r < bottom; ++r, row += pitch) convert(rowSource(g, r), row, g.width);
   // Rows written past the cache are in memory, for the next reader, once this returns.
   if (converter == Converter::Rgb32Stream) finishStreamedRows();
 }

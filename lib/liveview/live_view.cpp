@@ -72,6 +72,7 @@ int32_t bindLiveView(LibraryState& s, uintptr_t window, int32_t header) {
   v.converter = chooseConverter(v.simd, v.depth);
   v.streamingConverter = chooseConverter(v.simd, v.depth, d.readElsewhere);
   v.way = ShowWayChoice{};  // another window or place: the ways are measured again
+  v.shown.forget();
   v.window = window;
 
   if (v.depth == 8 && !v.livePalette) {
@@ -90,20 +91,25 @@ int32_t showLiveView(LibraryState& s) {
   int32_t pitch = 0;
   if (int32_t code = v.display->lock(v.window, v.geometry.rect, &first, &pitch); code != 0) return code;
   // Each band is handed on as soon as it is written, so that the screen may take one band while the
-  // next is converted; the way is measured (see show_way.h).
+  // next is converted; the way is measured (see show_way.h). Rows whose frame memory is as it was
+  // at the last show are not converted again (see shown_rows.h); the whole picture is put all the
+  // same, since the window may have been drawn over meanwhile.
   const auto start = std::chrono::steady_clock::now();
   const ShowWay way = v.way.next();
   const Converter converter = way.streamed ? v.streamingConverter : v.converter;
   const int32_t rows = v.geometry.linesA + v.geometry.linesB;
+  v.shown.begin(v.geometry, v.display->keepsPicture());
+  int32_t converted = 0;
   for (int32_t band = 1, top = 0; band <= way.bands; ++band) {
     const int32_t bottom = rows * band / way.bands;
-    convertRows(v.geometry, converter, first, pitch, top, bottom);
+    converted += v.shown.convert(v.geometry, converter, first, pitch, top, bottom);
     if (band < way.bands) v.display->send(top, bottom);
     top = bottom;
   }
   const int32_t code = v.display->unlock();
   v.way.record(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+      2 * converted >= rows);
   return code;
 }
 

@@ -9,6 +9,7 @@
 #include "lib/core/library_state.h"
 #include "lib/liveview/converters.h"
 #include "lib/liveview/show_way.h"
+#include "lib/liveview/shown_rows.h"
 #include "lib/liveview/view_geometry.h"
 #include "platform/display.h"
 
@@ -30,6 +31,7 @@ struct LiveViewState {
   Converter streamingConverter = Converter::Rgb32;  // the same pixels past the cache, where it can
   bool livePalette = false;                         // made at the first binding on an 8-bit display
   ShowWayChoice way;
+  ShownRows shown;
 };
 
 // The state's live view, made on the first call.

@@ -14,11 +14,6 @@ namespace {
 // The first memory line shown: lines 0-2 carry no picture on the board's video timing.
 constexpr uint32_t kFirstShownLine = 3;
 
-// Source of display row r, before any row is skipped.
-uintptr_t rowSource(const ViewGeometry& g, int64_t r) {
-  return ((r & 1) == 0 ? g.sourceA : g.sourceB) + static_cast<uintptr_t>((r >> 1) * g.sourceStep);
-}
-
 // Lines of one pass that can be read whole before `end`.
 int64_t linesBefore(uintptr_t source, int32_t width, int32_t step, uintptr_t end) {
   if (source + static_cast<uint32_t>(width) > end) return 0;
@@ -86,7 +81,9 @@ ViewGeometry placeView(const platform::ScreenRect& client, const platform::Scree
       break;
   }
   if (skippedRows > 0) {
-    const uintptr_t a = rowSource(g, skippedRows), b = rowSource(g, skippedRows + 1);
+    // The sources of the first row drawn and the one after it, counted before any row is skipped.
+    const auto a = reinterpret_cast<uintptr_t>(rowSource(g, skippedRows));
+    const auto b = reinterpret_cast<uintptr_t>(rowSource(g, skippedRows + 1));
     g.sourceA = a;
     g.sourceB = b;
   }

@@ -28,6 +28,13 @@ struct ViewGeometry {
   bool empty() const { return width <= 0 || linesA <= 0; }
 };
 
+// The frame-memory bytes that display row r of the view shows: rows 2i and 2i + 1 are lines i of
+// passes A and B.
+inline const uint8_t* rowSource(const ViewGeometry& g, int32_t r) {
+  const uintptr_t pass = (r & 1) == 0 ? g.sourceA : g.sourceB;
+  return reinterpret_cast<const uint8_t*>(pass + static_cast<uintptr_t>(r >> 1) * g.sourceStep);
+}
+
 // The drawing rectangle of a client area (desktop coordinates) that leaves `header` lines free at
 // its top, clipped to the desktop, and the walk through frame memory that fills it. Rows and
 // columns that would lie outside the desktop, or read beyond the frame-memory window, are left

@@ -1,7 +1,8 @@
 // The X11 display. The desktop is the root window; a lock hands out an image the size of the
-// drawing rectangle, and the unlock puts it into the window's client area at the rectangle's place
-// and waits until the server has taken it (so the next lock may write the shared memory again).
-// Errors of the server never end the program: the module's handler records them.
+// drawing rectangle (the same image while that size stays), and the unlock puts it into the
+// window's client area at the rectangle's place and waits until the server has taken it (so the
+// next lock may write the shared memory again). Errors of the server never end the program: the
+// module's handler records them.
 #include "platform/display/x11_display.h"
 
 #include <X11/Xlib.h>
@@ -117,7 +118,8 @@ class X11Display final : public Display {
       if (!clientArea(window, ignored)) return BadWindow;
     }
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (image_ == nullptr || image_->width != width || image_->height != height) {
+    kept_ = image_ != nullptr && image_->width == width && image_->height == height;
+    if (!kept_) {
       dropImage();
       if (!makeImage(width, height)) return BadAlloc;
     }
@@ -129,6 +131,9 @@ class X11Display final : public Display {
     lastErrorCode = 0;  // the server's errors from here to unlock are the picture's
     return 0;
   }
+
+  // The image is ours alone: the server only reads it, and only while a put is under way.
+  bool keepsPicture() const override { return kept_; }
 
   void send(int32_t top, int32_t bottom) override {
     if (image_ == nullptr || top != sent_ || bottom <= top || bottom > image_->height) return;
@@ -263,7 +268,8 @@ class X11Display final : public Display {
   XShmSegmentInfo segment_{};
   int placeX_ = 0;
   int placeY_ = 0;
-  int32_t sent_ = 0;  // rows of the locked image put so far
+  int32_t sent_ = 0;   // rows of the locked image put so far
+  bool kept_ = false;  // the locked image is the one locked before
 
   Colormap former_ = None;
   Colormap live_ = None;

@@ -207,6 +207,58 @@ TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
   }
 }
 
+// Where the display keeps its picture between shows, a show converts only the rows whose frame
+// memory changed: the screen is cleared behind the view's back, and only the changed rows are
+// written again. A display that does not keep it, and a new binding, get every row.
+TEST(LiveView, ConvertsAgainOnlyTheRowsWhoseFrameMemoryChanged) {
+  struct Case {
+    int32_t depth;
+    bool readElsewhere;  // 32-bit: written past the cache
+  };
+  for (const Case c : {Case{8, false}, Case{24, false}, Case{32, false}, Case{32, true}}) {
+    SCOPED_TRACE(std::to_string(c.depth) + (c.readElsewhere ? "-bit, read elsewhere" : "-bit"));
+    ViewRig rig(c.depth);
+    rig.place({0, 0, 644, 520});
+    rig.screen->description.readElsewhere = c.readElsewhere;
+    rig.screen->keepsPicture = true;
+    ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, {2, 2, 642, 518}, 0, 0, 0, 0);
+
+    // Display row r shows memory line 3 + r; one byte changes in each of rows 0, 7 (its last
+    // pixel) and 515.
+    const std::pair<int32_t, int32_t> changes[] = {{0, 0}, {7, 639}, {515, 300}};
+    for (auto [row, column] : changes) rig.store.frame()[(3 + row) * board::kLinePitch + column] ^= 0x81;
+    rig.screen->clear(kUntouched);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    const int32_t bytes = c.depth / 8;
+    int wrong = 0;
+    for (int32_t row = 0; row < 516; ++row) {
+      const bool changed = row == 0 || row == 7 || row == 515;
+      for (int32_t column = 0; column < 640; ++column) {
+        const uint8_t v = shownByte(rig.store.frame(), 0, 0, 0, row, column);
+        const uint8_t* at = rig.screen->at(2 + column, 2 + row);
+        const bool right = changed ? rig.screen->pixel(2 + column, 2 + row) == displayPixel(c.depth, v)
+                                   : std::all_of(at, at + bytes, [](uint8_t b) { return b == kUntouched; });
+        if (!right && wrong++ < 5) ADD_FAILURE() << "row " << row << (changed ? " changed" : " unchanged");
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(rig.screen->guardsIntact());
+
+    rig.screen->keepsPicture = false;
+    rig.screen->clear(kUntouched);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, {2, 2, 642, 518}, 0, 0, 0, 0);
+    rig.screen->keepsPicture = true;
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+    rig.screen->clear(kUntouched);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, {2, 2, 642, 518}, 0, 0, 0, 0);
+  }
+}
+
 TEST(LiveView, ResultCodes) {
   ViewRig rig(32);
   rig.place({0, 0, 644, 520});

@@ -1,5 +1,5 @@
-// The choice of a show's way: a trial of shows taking turns, the fastest way kept until the next
-// trial.
+// The choice of a show's way: a trial of shows taking turns, the way of the fastest median kept
+// until the next trial; shows that convert little take the chosen way and do not count.
 #include "lib/liveview/show_way.h"
 
 #include <gtest/gtest.h>
@@ -7,33 +7,69 @@
 namespace tessel {
 namespace {
 
-// Runs a trial in which way i takes times[i] ns, with slow first shows; gives the way chosen.
-int32_t trial(ShowWayChoice& choice, const int64_t (&times)[ShowWayChoice::kWayCount]) {
-  int32_t chosen = -1;
-  for (int32_t show = 0; show < ShowWayChoice::kTrialShows; ++show) {
-    const ShowWay way = choice.next();
-    const int32_t i = show % ShowWayChoice::kWayCount;
-    EXPECT_EQ(way.streamed, ShowWayChoice::kWays[i].streamed) << "the trial takes turns";
-    EXPECT_EQ(way.bands, ShowWayChoice::kWays[i].bands) << "the trial takes turns";
-    choice.record(show < ShowWayChoice::kWayCount ? 10 * times[i] : times[i]);  // pages, caches
-  }
-  const ShowWay way = choice.next();
+int32_t indexOf(ShowWay way) {
   for (int32_t i = 0; i < ShowWayChoice::kWayCount; ++i)
     if (ShowWayChoice::kWays[i].streamed == way.streamed && ShowWayChoice::kWays[i].bands == way.bands)
-      chosen = i;
-  return chosen;
+      return i;
+  return -1;
+}
+
+// Runs a trial in which way i takes times[i] ns, with slow first shows and, in one counted round,
+// a lucky show of `luckyWay` at a quarter of its time; with `quiet`, a show that converts little
+// and one after it (both taking 1 ns) come before each. Gives the way chosen.
+int32_t trial(ShowWayChoice& choice, const int64_t (&times)[ShowWayChoice::kWayCount], int32_t luckyWay = -1,
+              bool quiet = false) {
+  for (int32_t show = 0; show < ShowWayChoice::kTrialShows; ++show) {
+    if (quiet) {
+      choice.next();
+      choice.record(1, false);
+      EXPECT_EQ(indexOf(choice.next()), 1) << "after a quiet show, the quiet way";
+      choice.record(1, true);  // not a turn of the trial: not counted
+    }
+    const int32_t i = show % ShowWayChoice::kWayCount, round = show / ShowWayChoice::kWayCount;
+    EXPECT_EQ(indexOf(choice.next()), i) << "the trial takes turns";
+    int64_t time = times[i];
+    if (round < ShowWayChoice::kWarmUpRounds) time *= 10;  // pages, caches
+    if (round == ShowWayChoice::kTrialRounds - 2 && i == luckyWay) time /= 4;
+    choice.record(time, true);
+  }
+  return indexOf(choice.next());
+}
+
+void settle(ShowWayChoice& choice, int32_t chosen) {
+  for (int32_t show = 0; show < ShowWayChoice::kSettledShows; ++show) {
+    ASSERT_EQ(indexOf(choice.next()), chosen);
+    choice.record(1, true);  // a fast run of the settled way changes nothing
+  }
 }
 
 TEST(ShowWayChoice, KeepsTheFastestWayUntilTheNextTrial) {
   ShowWayChoice choice;
-  EXPECT_EQ(trial(choice, {300, 200, 250, 400}), 1);
+  EXPECT_EQ(trial(choice, {300, 200}), 1);
+  settle(choice, 1);
+  EXPECT_EQ(trial(choice, {300, 500}), 0) << "the next trial finds another way faster";
+  settle(choice, 0);
+  EXPECT_EQ(trial(choice, {100, 100}), 0) << "a tie goes to the first way";
+}
+
+TEST(ShowWayChoice, OneLuckyShowDoesNotChooseASlowerWay) {
+  ShowWayChoice choice;
+  // Way 1's lucky show is faster than any show of way 0, yet way 0 is faster show for show.
+  EXPECT_EQ(trial(choice, {150, 330}, 1), 0);
+}
+
+TEST(ShowWayChoice, ShowsAfterAQuietShowTakeTheQuietWayAndDoNotCount) {
+  ASSERT_EQ(indexOf(ShowWayChoice::kQuietWay), 1) << "the quiet way is one of the ways tried";
+  ShowWayChoice choice;
+  EXPECT_EQ(trial(choice, {200, 300}, -1, true), 0);
+  // Settled, a show after a quiet one takes the quiet way, and the settled way comes back after it.
   for (int32_t show = 0; show < ShowWayChoice::kSettledShows; ++show) {
-    ASSERT_EQ(choice.next().bands, ShowWayChoice::kWays[1].bands);
-    choice.record(1);  // a fast run of the settled way changes nothing
+    ASSERT_EQ(indexOf(choice.next()), 0);
+    choice.record(1, false);
+    ASSERT_EQ(indexOf(choice.next()), 1);
+    choice.record(1, true);
   }
-  EXPECT_EQ(trial(choice, {300, 500, 250, 400}), 2) << "the next trial finds another way faster";
-  for (int32_t show = 0; show < ShowWayChoice::kSettledShows; ++show) choice.record(1);
-  EXPECT_EQ(trial(choice, {100, 100, 100, 100}), 0) << "a tie goes to the first way";
+  EXPECT_EQ(trial(choice, {500, 300}, -1, true), 1);
 }
 
 }  // namespace

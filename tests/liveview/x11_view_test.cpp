@@ -65,11 +65,21 @@ TEST_P(OnXServer, WindowShowsFrameMemoryPixelForPixel) {
   ASSERT_EQ(TS_DDrawGetparms(window, 20), 0);
   EXPECT_EQ(PalChange(window), 1);
   // The first shows after binding try each way of handing the picture over (through the cache or
-  // past it, whole or in bands): each must show the frame as it is at that show.
-  for (int32_t way = 0; way < ShowWayChoice::kWayCount; ++way) {
-    SCOPED_TRACE("show " + std::to_string(way));
-    if (way > 0)
+  // past it, whole or in bands): each must show the frame as it is at that show. Then a few lines
+  // change (only they are converted again), and then none while the window was cleared meanwhile
+  // (the whole picture is put again all the same).
+  const int32_t shows = ShowWayChoice::kWayCount + 2;
+  for (int32_t show = 0; show < shows; ++show) {
+    SCOPED_TRACE("show " + std::to_string(show));
+    if (show > 0 && show < ShowWayChoice::kWayCount) {
       for (uint32_t i = 0; i < board::kWindowSize; ++i) store.frame()[i] = static_cast<uint8_t>(random());
+    } else if (show == ShowWayChoice::kWayCount) {
+      for (uint32_t line : {3u, 4u, 250u, 498u})
+        store.frame()[board::kPageSize + line * board::kLinePitch + line % 640] ^= 0xFF;
+    } else if (show == ShowWayChoice::kWayCount + 1) {
+      XClearWindow(x, window);
+      XSync(x, False);
+    }
     ASSERT_EQ(TS_DDrawShow(), 0);
 
     WindowDump dump;
