@@ -2,7 +2,7 @@
 // client beside OpenCV's grey-to-BGRA conversion of the same area into the same memory, and a
 // whole TS_DDrawShow beside one XShmPutImage + XSync of an image already converted, the same size
 // and place in the same window of the X server that $DISPLAY names: of frame memory as it stands,
-// and (for scale) of frame memory whose every line changes between shows.
+// and of frame memory whose every line changes between shows.
 //
 //   liveview_bench [SERVER_NAME]      (the server's name shown in the row, e.g. Xvfb)
 #include <X11/Xlib.h>
@@ -165,16 +165,17 @@ void show(const std::string& serverName) {
   int failures = 0;
   const std::string where = serverName + " depth " + std::to_string(DefaultDepth(x, 0)) + " MIT-SHM";
   compare(
-      {"TS_DDrawShow 640x516, " + where, "XShmPutImage + XSync, converted image", 1.5},
+      {"TS_DDrawShow 640x516 still, " + where, "XShmPutImage + XSync, converted image", 1.5},
       [&] { failures += TS_DDrawShow() != 0; },
       [&] {
         XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
         XSync(x, False);
       });
-  // Frame memory that changes between shows (the last pixel of every line, so that each line is read
-  // to its end before it is found changed): every row is converted again.
+  // Frame memory that changes between shows, as under a running capture (the last pixel of every
+  // line, so that each line is read to its end before it is found changed): every row is converted
+  // again, and the show is measured end to end against the same goal.
   compare(
-      {"(scale) TS_DDrawShow, every line changed", "XShmPutImage + XSync, converted image", 0},
+      {"TS_DDrawShow 640x516 changed, " + where, "XShmPutImage + XSync, converted image", 1.5},
       [&] {
         for (int32_t r = 0; r < kHeight; ++r) store.frame()[(3 + r) * board::kLinePitch + kWidth - 1] ^= 1;
         failures += TS_DDrawShow() != 0;
