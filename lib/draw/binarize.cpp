@@ -4,7 +4,7 @@
 #include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
 #include "lib/draw/binarize_simd.h"
-#include "lib/draw/cpu_features.h"
+#include "lib/core/cpu_features.h"
 #include "lib/draw/window_lines.h"
 
 namespace tessel {

@@ -10,7 +10,7 @@
 #include "lib/core/frame_memory.h"
 #include "lib/core/library_copy.h"
 #include "lib/draw/convolution_rows.h"
-#include "lib/draw/cpu_features.h"
+#include "lib/core/cpu_features.h"
 
 namespace tessel {
 namespace {

@@ -11,8 +11,7 @@ add_library(tessel_processing STATIC
   ${CMAKE_CURRENT_LIST_DIR}/convolution_avx512.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binarize_simd.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_copy.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frame_copy.cpp)
 target_link_libraries(tessel_processing PUBLIC tessel_core)
 
 list(APPEND TESSEL_EXPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fill_processing_exports.cpp)

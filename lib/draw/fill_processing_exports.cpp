@@ -3,7 +3,7 @@
 #include "lib/core/library_state.h"
 #include "lib/draw/binarize.h"
 #include "lib/draw/convolution.h"
-#include "lib/draw/cpu_features.h"
+#include "lib/core/cpu_features.h"
 #include "lib/draw/frame_copy.h"
 #include "lib/draw/rect_fill.h"
 #include "lib/tessel.h"

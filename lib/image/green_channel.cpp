@@ -2,6 +2,8 @@
 // byte shuffles; the tail and processors without it take the plain loop.
 #include "lib/image/green_channel.h"
 
+#include "lib/core/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TESSEL_GREEN_SSSE3 1
@@ -35,18 +37,13 @@ namespace {
   return j;
 }
 
-bool haveSsse3() {
-  static const bool present = __builtin_cpu_supports("ssse3");
-  return present;
-}
-
 }  // namespace
 #endif
 
 void extractGreens(const uint8_t* pixels, uint8_t* out, size_t count) {
   size_t done = 0;
 #ifdef TESSEL_GREEN_SSSE3
-  if (haveSsse3()) done = extractGreensSsse3(pixels, out, count);
+  if (cpuHasSsse3()) done = extractGreensSsse3(pixels, out, count);
 #endif
   extractGreensScalar(pixels + 3 * done, out + done, count - done);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lib/core/cpu_features.h"
 #include "lib/liveview/converters_simd.h"
 
 namespace tessel {
@@ -29,13 +30,7 @@ void convertRgb32Plain(const uint8_t* source, uint8_t* destination, int32_t widt
   }
 }
 
-bool simdConvertersAvailable() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("ssse3");
-#else
-  return false;
-#endif
-}
+bool simdConvertersAvailable() { return cpuHasSsse3(); }
 
 Converter chooseConverter(bool simd, int32_t depth, bool readElsewhere) {
   const bool fast = simd && simdConvertersAvailable();

@@ -3,6 +3,8 @@
 // any x86-64 processor; which of them runs is asked of the processor once.
 #include "lib/liveview/converters_simd.h"
 
+#include "lib/core/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -58,7 +60,7 @@ TESSEL_AVX2 void convertRgb32Stream(const uint8_t* source, uint8_t* destination,
   if (x < width) convertRgb32Plain(source + x, destination + 4 * x, width - x);
 }
 
-bool streamingConverterAvailable() { return __builtin_cpu_supports("avx2"); }
+bool streamingConverterAvailable() { return cpuHasAvx2(); }
 
 void finishStreamedRows() { _mm_sfence(); }
 
@@ -101,7 +103,7 @@ TESSEL_SSSE3 void convertRgb24Simd(const uint8_t* source, uint8_t* destination, 
 }
 
 Rgb32Line bestRgb32Simd() {
-  static const Rgb32Line best = __builtin_cpu_supports("avx2") ? convertRgb32Avx2 : convertRgb32Ssse3;
+  static const Rgb32Line best = cpuHasAvx2() ? convertRgb32Avx2 : convertRgb32Ssse3;
   return best;
 }
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lib/draw/cpu_features.h"
+#include "lib/core/cpu_features.h"
 #include "tests/draw/draw_rig.h"
 
 namespace tessel::test {
