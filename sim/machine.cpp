@@ -337,7 +337,8 @@ Machine::~Machine() {
   }
   boards_.clear();
   if (captureLockFd_ >= 0) ::close(captureLockFd_);
-  for (uint8_t* map : boardMaps_) ::munmap(map, kBoardFileSize);
+  for (uint8_t* map : recordMaps_) ::munmap(map, kFrameMemoryOffset);
+  for (uint8_t* map : frameMaps_) ::munmap(map, kWindowSize);
   for (int fd : boardFds_) ::close(fd);
   if (machine_ != nullptr) ::munmap(machine_, sizeof(MachineRecord));
 }
@@ -390,12 +391,22 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
     int fd = openStoreFile(file, kBoardMagic, kBoardFileSize, info, error);
     if (fd < 0) return nullptr;
     machine->boardFds_.push_back(fd);
-    uint8_t* map = mapShared(fd, kBoardFileSize, 0);
+    // The record and frame memory are mapped apart: a mapping of the whole file would be placed
+    // on a 2 MB boundary of its own, and the record's first access would then need a page table of
+    // its own too, which a virtual machine makes dear. The small record mapping lies among the
+    // program's other mappings; frame memory stays untouched until a program uses it.
+    uint8_t* map = mapShared(fd, kFrameMemoryOffset, 0);
     if (map == nullptr) {
       error = errnoText("cannot map", file);
       return nullptr;
     }
-    machine->boardMaps_.push_back(map);
+    machine->recordMaps_.push_back(map);
+    uint8_t* frame = mapShared(fd, kWindowSize, static_cast<off_t>(kFrameMemoryOffset));
+    if (frame == nullptr) {
+      error = errnoText("cannot map", file);
+      return nullptr;
+    }
+    machine->frameMaps_.push_back(frame);
     // Every program that uses a board writes its record (a read of register 0 counts): map the
     // record writable now, in one call, rather than by a read fault and a write fault. Frame
     // memory stays mapped on demand. Only a hint: an older kernel refuses it, and the faults come.
@@ -406,9 +417,9 @@ std::unique_ptr<Machine> Machine::open(const std::string& directory, std::string
       error = "the simulated board's file " + file + " is damaged; run 'tesselsim init'";
       return nullptr;
     }
-    machine->boards_.push_back(
-        std::make_unique<Board>(board, map + kFrameMemoryOffset, record.boards[i], machine->clock_,
-                                BoardPlace{directory, machine->captureLockFd_}, &machine->machine_->faults));
+    machine->boards_.push_back(std::make_unique<Board>(board, frame, record.boards[i], machine->clock_,
+                                                       BoardPlace{directory, machine->captureLockFd_},
+                                                       &machine->machine_->faults));
   }
   return machine;
 }

@@ -86,7 +86,9 @@ class Machine {
   ino_t storeInode_ = 0;
   int captureLockFd_ = -1;
   std::vector<int> boardFds_;
-  std::vector<uint8_t*> boardMaps_;
+  // Each board file is mapped in two parts: its record and its frame memory.
+  std::vector<uint8_t*> recordMaps_;
+  std::vector<uint8_t*> frameMaps_;
   std::vector<std::unique_ptr<Board>> boards_;
 };
 
