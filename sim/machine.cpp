@@ -537,9 +537,12 @@ std::shared_ptr<Machine> sharedMachine(std::string* error) {
   static auto& machine = *new std::shared_ptr<Machine>;
   std::lock_guard guard(lock);
   std::string dir = storeDirectory();
-  struct stat info {};
-  bool present = ::stat(machinePath(dir).c_str(), &info) == 0;
-  if (machine && machine->directory() == dir && present && machine->isStoreFile(info)) return machine;
+  // Whether the store was replaced is asked only of a machine already open: a program's first
+  // call opens the store without looking at it once more beforehand.
+  if (machine && machine->directory() == dir) {
+    struct stat info {};
+    if (::stat(machinePath(dir).c_str(), &info) == 0 && machine->isStoreFile(info)) return machine;
+  }
   std::string message;
   auto opened = Machine::open(dir, message);
   if (!opened) {
