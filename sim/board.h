@@ -38,6 +38,8 @@ class Board {
   // Current video field number; the field toggle is its lowest bit.
   uint32_t field() const;
   uint8_t* frameMemory() const { return frameMemory_; }
+  // The board's record in the store, as every process sees it.
+  const BoardRecord& record() const { return *record_; }
   const BoardConfig& config() const { return config_; }
   const uint8_t* pciConfig() const { return record_->pciConfig; }
   uint16_t lutEntry(uint32_t index) const;

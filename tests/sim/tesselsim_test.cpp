@@ -157,7 +157,7 @@ TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
 TEST(Tesselsim, StatusLooksWithoutMovingTheFastClock) {
   SimStore store;
   store.setReg(0, 0x03);  // a continuous capture: status shows it running
-  const auto* record = reinterpret_cast<const sim::BoardRecord*>(store.frame() - sim::kFrameMemoryOffset);
+  const sim::BoardRecord* record = &store.machine().board(0).record();
   uint64_t reads = record->registerReads;
   ProgramResult status = tesselsim({"status"});
   ASSERT_EQ(status.status, 0) << status.errors;
