@@ -48,6 +48,7 @@ struct BoardControlState {
   int boardRevision = 0;         // revision of the board of the open panel
   bool fullMemory = false;       // result of the page probe
   int32_t boardIndex = 0;        // board index of the open panel
+  bool settingsFromFile = false;  // the settings file was there when last read
 };
 
 struct TextState;      // text drawing's font and rasteriser (lib/draw/text_state.h)

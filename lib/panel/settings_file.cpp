@@ -73,6 +73,35 @@ std::optional<uint32_t> readHex(std::string_view text) {
   return negative ? 0u - result : result;
 }
 
+// Digits with an optional decimal point and no exponent, 15 digits at most, as the full conversion
+// below reads them. Such a number is an integer below 2^53 divided by a power of ten below 2^53, both
+// exact in a double, so the one rounding of the division gives the nearest double, as the full
+// conversion does; it is also much cheaper to start, which a program that reads the file once pays
+// in full. Anything else is left to the full conversion.
+std::optional<double> plainDecimal(std::string_view text) {
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits > 15) return std::nullopt;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || (i < text.size() && (text[i] == 'e' || text[i] == 'E'))) return std::nullopt;
+  return static_cast<double>(mantissa) / kPowersOfTen[decimals];
+}
+
 // A decimal number as a %lf conversion reads it, "." as decimal point: a sign, then digits with
 // an exponent, or inf, infinity, nan. A magnitude beyond a double's range reads as infinite or
 // zero, as the C library gives it.
@@ -83,6 +112,7 @@ std::optional<double> readDouble(std::string_view text) {
     text.remove_prefix(1);
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  if (const std::optional<double> plain = plainDecimal(text)) return negative ? -*plain : *plain;
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::invalid_argument) return std::nullopt;
@@ -118,12 +148,14 @@ std::string readText(platform::File& file) {
   bool pendingReturn = false;
   while (text.size() < kReadLimit) {
     size_t got = 0;
-    if (!file.read(chunk, sizeof chunk, got) || got == 0) break;
+    const bool ok = file.read(chunk, sizeof chunk, got);
     for (size_t i = 0; i < got; ++i) {
       if (pendingReturn && chunk[i] != '\n') text.push_back('\r');
       pendingReturn = chunk[i] == '\r';
       if (!pendingReturn) text.push_back(chunk[i]);
     }
+    // A read fills the chunk unless the file ended or failed.
+    if (!ok || got < sizeof chunk) break;
   }
   if (pendingReturn) text.push_back('\r');
   if (text.size() > kReadLimit) text.resize(kReadLimit);
@@ -196,6 +228,7 @@ void applySettingsLine(BoardControlState& state, std::string_view line) {
 
 void readSettings(BoardControlState& state, platform::FileSystem& files, const char* path) {
   auto file = files.openRead(path);
+  state.settingsFromFile = file != nullptr;
   if (!file) {
     state.registerImage = 0;
     return;

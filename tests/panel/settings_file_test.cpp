@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "lib/core/lib_error.h"
@@ -38,7 +40,9 @@ TEST(SettingsFile, WithoutAFileTheImageIsZeroAndTheRestKeepsItsValues) {
   state.registerImage = 0x1234;
   state.gamma = 1.5;
   state.averagingIndex = 3;
+  state.settingsFromFile = true;
   readSettings(state, platform::systemFiles());
+  EXPECT_FALSE(state.settingsFromFile);
   EXPECT_EQ(state.registerImage, 0u);
   EXPECT_EQ(state.gamma, 1.5);
   EXPECT_EQ(state.averagingIndex, 3);
@@ -199,6 +203,30 @@ TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
 
   for (const auto& entry : std::filesystem::directory_iterator(rig.store.dir()))
     EXPECT_EQ(entry.path().filename().string().find(".tessel.dfn."), std::string::npos) << entry.path();
+}
+
+// Every gamma reads as the C library's full conversion reads it, to the last bit: short numbers
+// take a quicker way, long ones, exponents and the rest the full conversion.
+TEST(SettingsFile, GammaReadsAsTheFullConversionReadsIt) {
+  PanelRig rig;
+  EXPECT_TRUE(read(rig, "GAMMA=2.45\n").settingsFromFile);
+  std::mt19937 random(7);
+  std::vector<std::string> numbers = {"2.2", "1.", ".5", "0.1", "9.99", "0.01", "3.333333333333333",
+                                      "1.0000000000000002", "2.2000000000000001776", "0.30000000000000004",
+                                      "5e-1", "1.5E0", "2.e0", "1.25x", "7.5.5", "00000000000002.2"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits(1 + random() % 19, '0');
+    for (char& d : digits) d = static_cast<char>('0' + random() % 10);
+    const size_t point = random() % 2;  // one or no digit before the point: within the gamma range
+    numbers.push_back(digits.substr(0, point) + "." + digits.substr(point));
+  }
+  for (const std::string& number : numbers) {
+    double full = 0;
+    std::from_chars(number.data(), number.data() + number.size(), full);
+    BoardControlState state;
+    applySettingsLine(state, "GAMMA=" + number);
+    EXPECT_EQ(state.gamma, std::clamp(full, kMinGamma, kMaxGamma)) << number;
+  }
 }
 
 // Hostile files: whatever they hold, reading them ends, the state stays within what the panel

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -303,6 +304,20 @@ TEST(TesselctlStatus, TextShowsTheDecodedRegisters) {
         "look-up table        not readable (write-only registers)\n", "gamma                2.20 (default)\n",
         "units                averaging no, extended counts no, write page yes, full memory no\n"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+}
+
+TEST(TesselctlStatus, GammaNamesTheSettingsFileOnlyWhenOneWasRead) {
+  CtlRig rig(boardConfig(5));
+  rig.writeSettingsFile("GAMMA=1.75\n");
+  ProgramResult fromFile = rig.ctl({"status"});
+  ASSERT_EQ(fromFile.status, 0) << fromFile.errors;
+  EXPECT_NE(fromFile.output.find("gamma                1.75 (tessel.dfn)\n"), std::string::npos) << fromFile.output;
+  // A directory of that name is no settings file.
+  std::filesystem::remove(rig.store.dir() + "/tessel.dfn");
+  std::filesystem::create_directory(rig.store.dir() + "/tessel.dfn");
+  ProgramResult directory = rig.ctl({"status"});
+  ASSERT_EQ(directory.status, 0) << directory.errors;
+  EXPECT_NE(directory.output.find("gamma                2.20 (default)\n"), std::string::npos) << directory.output;
 }
 
 TEST(TesselctlSettings, SaveThenLoadOnAnotherBoardGivesTheImageUnderTheMask) {

@@ -6,7 +6,6 @@
 #include "lib/panel/board_control.h"
 #include "lib/panel/panel_model.h"
 #include "lib/panel/settings_file.h"
-#include "tools/tesselctl/readable.h"
 #include "tools/tesselctl/vocabulary.h"
 
 namespace tessel::tools::ctl {
@@ -84,7 +83,7 @@ BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& p
   }
   s.writePage = panel::writePagePresent(port);
   s.gamma = library.boardControl.gamma;
-  s.gammaFromFile = readable(panel::kSettingsFileName);
+  s.gammaFromFile = library.boardControl.settingsFromFile;
   listAssignments(s);
   return s;
 }
