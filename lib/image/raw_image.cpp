@@ -1,7 +1,6 @@
 // Raw frame images. Every line keeps the line buffer's semantics: a line read short is stored
 // whole, its tail taken from what the buffer held, and the buffer ends holding the last line
-// transferred. The I/O itself is one request for the frame: a gathered write; a read whole into a
-// buffer, or a scattered read (see readLines).
+// transferred. The I/O itself is one request for the frame: a gathered write, a scattered read.
 #include "lib/image/raw_image.h"
 
 #include <sys/uio.h>
@@ -12,9 +11,7 @@
 #include "board/board_facts.h"
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
-#include "lib/core/library_copy.h"
 #include "lib/core/port_access.h"
-#include "lib/image/read_buffer.h"
 
 namespace tessel {
 namespace {
@@ -113,22 +110,15 @@ struct LinesRead {
   bool ok = true;
 };
 
-// 640-byte lines are read whole into `buffer` and copied line by line: the system copies a
-// scattered read a line at a time, at a cost that outweighs the copy. Lines of 1280 bytes, half as
-// many a byte, are read straight into frame memory in one scattered read, which costs less than
-// the copy of twice the bytes; so are all lines when the buffer cannot be had.
-LinesRead readLines(LibraryState& s, platform::File& file, const RawLayout& layout,
-                    const ReadBuffer& buffer) {
+// The lines are read straight into frame memory in one scattered read. Reading the file whole
+// into a buffer and copying its lines out costs about as much once the buffer is warm, but a
+// program's first load pays a page fault for every page of a fresh buffer, which costs far more
+// than the load itself.
+LinesRead readLines(LibraryState& s, platform::File& file, const RawLayout& layout) {
   const size_t length = layout.lineLength;
   LinesRead read;
   size_t got = 0;
-  if (buffer) {
-    read.ok = file.read(buffer.data(), layout.reachable * length, got);
-    read.whole = static_cast<uint32_t>(got / length);
-    for (uint32_t i = 0; i < read.whole; ++i)
-      copyLine(lineAt(s, layout.offsets[i]), buffer.data() + i * length, length);
-    read.partial = buffer.data() + read.whole * length;
-  } else if (layout.reachable > 0) {
+  if (layout.reachable > 0) {
     const LineParts parts = lineParts(s, layout);
     read.ok = file.readScatter(parts.data(), static_cast<int>(layout.reachable), got);
     read.whole = static_cast<uint32_t>(got / length);
@@ -154,9 +144,7 @@ int32_t restoreRawImage(LibraryState& s, const char* path) {
   }
   const RawLayout layout = frameLayout(s);
   const size_t length = layout.lineLength;
-  const ReadBuffer buffer(length == board::kVisiblePixels && layout.reachable > 0 ? layout.reachable * length
-                                                                                  : 0);
-  const LinesRead read = readLines(s, *file, layout, buffer);
+  const LinesRead read = readLines(s, *file, layout);
   if (!read.ok && read.whole == 0 && read.partialLength == 0 &&
       platform::lastError() == platform::kErrorIsDirectory) {
     s.fail(ErrFileOpen);  // a directory: nothing was read or written
