@@ -11,6 +11,7 @@
 #include "apps/grabcontrol/texts.h"
 #include "board/board_facts.h"
 #include "lib/tessel.h"
+#include "tools/common/driver_link.h"
 #include "tools/common/print.h"
 
 namespace tessel::apps::grabcontrol {
@@ -20,8 +21,14 @@ class QtLauncher : public LauncherSystem {
  public:
   explicit QtLauncher(const Program& program) : program_(program) {}
 
+  // A driver that cannot be opened says why on standard error, beside the box.
   intptr_t frmOpen(int32_t boardIndex, uintptr_t* memoryBase, uint16_t* ioBase) override {
-    return ::frmOpen(board::kDeviceId, boardIndex, memoryBase, ioBase);
+    const intptr_t handle = ::frmOpen(board::kDeviceId, boardIndex, memoryBase, ioBase);
+    if (handle == 0) {
+      if (const std::string reason = tools::driverOpenFailure(); !reason.empty())
+        std::fprintf(stderr, "grabcontrol: %s\n", reason.c_str());
+    }
+    return handle;
   }
   void frmClose(uintptr_t memoryBase) override { ::frmClose(memoryBase); }
   // The desktop is the panel's parent; what the panel answers changes nothing here.

@@ -21,7 +21,8 @@ int bindingMessage(bool driverOpened, DriverAnswer window, DriverAnswer ioBase) 
 }
 
 int LetterBoard::bind() {
-  if (!link_.open()) return bindingMessage(false, DriverAnswer::Refused, DriverAnswer::Refused);
+  if (!link_.open(&driverFailure_))
+    return bindingMessage(false, DriverAnswer::Refused, DriverAnswer::Refused);
   DriverAnswer window = link_.mapWindow(0);
   if (window != DriverAnswer::Value) return bindingMessage(true, window, DriverAnswer::Refused);
   DriverAnswer ioBase = link_.readIoBase(0);

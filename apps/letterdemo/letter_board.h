@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "apps/letterdemo/text_settings.h"
 #include "tools/common/driver_link.h"
@@ -29,9 +30,12 @@ class LetterBoard {
   void release();
 
   uintptr_t window() const { return link_.window(); }
+  // Why the driver could not be opened, in its own words; empty otherwise.
+  const std::string& driverFailure() const { return driverFailure_; }
 
  private:
   tools::DriverLink link_;
+  std::string driverFailure_;
 };
 
 }  // namespace tessel::apps::letterdemo

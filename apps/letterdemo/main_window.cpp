@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QShortcut>
+#include <cstdio>
 
 #include "apps/common/message_box.h"
 #include "apps/common/version_dialog.h"
@@ -27,6 +28,8 @@ MainWindow::MainWindow(const Program& program) : program_(program), codePage_(pl
   setStyleSheet(QStringLiteral("QMainWindow { background: white; }"));
   resize(640, 480);  // the toolkit's own default fits the menu bar alone
   if (int failure = board_.bind(); failure != 0) {
+    if (!board_.driverFailure().empty())
+      std::fprintf(stderr, "letterdemo: %s\n", board_.driverFailure().c_str());
     showMessage(nullptr, program_, text::kSystemCaption, MessageIcon::Error, failure);
     return;
   }

@@ -39,15 +39,15 @@ struct PciConfigCache {
 // The control panel's board-control state: one set for every panel the process opens, kept from
 // one panel to the next. The settings file stores the first four items.
 struct BoardControlState {
-  uint32_t registerImage = 0;    // last known registers 0-3, byte n = register n
-  int averagingIndex = 0;        // 0 off, 1-8 averaging 2^index frames, 9 integrating
-  int averagingCountIndex = 1;   // 1-8: the count the average mode resumes
-  int32_t integrationCount = 2;  // frames an integrating capture accumulates
-  double gamma = 2.2;            // the gamma table uses the exponent 1 / gamma; kept in 0.01-9.99
-  int lutMode = 0;               // table last loaded: 0 identity, 1 gamma, 2 inverted
-  int boardRevision = 0;         // revision of the board of the open panel
-  bool fullMemory = false;       // result of the page probe
-  int32_t boardIndex = 0;        // board index of the open panel
+  uint32_t registerImage = 0;     // last known registers 0-3, byte n = register n
+  int averagingIndex = 0;         // 0 off, 1-8 averaging 2^index frames, 9 integrating
+  int averagingCountIndex = 1;    // 1-8: the count the average mode resumes
+  int32_t integrationCount = 2;   // frames an integrating capture accumulates
+  double gamma = 2.2;             // the gamma table uses the exponent 1 / gamma; kept in 0.01-9.99
+  int lutMode = 0;                // table last loaded: 0 identity, 1 gamma, 2 inverted
+  int boardRevision = 0;          // revision of the board of the open panel
+  bool fullMemory = false;        // result of the page probe
+  int32_t boardIndex = 0;         // board index of the open panel
   bool settingsFromFile = false;  // the settings file was there when last read
 };
 

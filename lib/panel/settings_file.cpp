@@ -79,7 +79,7 @@ std::optional<uint32_t> readHex(std::string_view text) {
 // conversion does; it is also much cheaper to start, which a program that reads the file once pays
 // in full. Anything else is left to the full conversion.
 std::optional<double> plainDecimal(std::string_view text) {
-  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   uint64_t mantissa = 0;
   int digits = 0;

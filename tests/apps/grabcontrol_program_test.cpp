@@ -153,6 +153,8 @@ TEST_F(GrabcontrolProgram, BindingFailuresAndNoDisplay) {
   EXPECT_EQ(unplugged.status, 255);
   EXPECT_TRUE(hasLine(unplugged.errors, "システム環境: ドライバーでエラーが発生しました。"))
       << unplugged.errors;
+  EXPECT_TRUE(hasLine(unplugged.errors, "grabcontrol: the driver is not loaded (tesselsim unplug)"))
+      << unplugged.errors;
   store_.machine().setPlugged(true);
   ProgramResult noBoard = run({"/i4"});
   EXPECT_EQ(noBoard.status, 255);

@@ -83,6 +83,9 @@ TEST(LetterdemoProgram, BindingFailuresAreToldAndEndWithZero) {
   EXPECT_EQ(unplugged.status, 0);
   EXPECT_NE(unplugged.errors.find("システム環境: ドライバーでエラーが発生しました。\n"), std::string::npos)
       << unplugged.errors;
+  EXPECT_NE(unplugged.errors.find("letterdemo: the driver is not loaded (tesselsim unplug)\n"),
+            std::string::npos)
+      << unplugged.errors;
   ProgramResult headless = runProgram("letterdemo", {{}, "", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}}, ""});
   EXPECT_EQ(headless.status, 1);
   EXPECT_EQ(headless.errors, "letterdemo: no display could be opened: DISPLAY is not set\n");

@@ -211,9 +211,22 @@ TEST(SettingsFile, GammaReadsAsTheFullConversionReadsIt) {
   PanelRig rig;
   EXPECT_TRUE(read(rig, "GAMMA=2.45\n").settingsFromFile);
   std::mt19937 random(7);
-  std::vector<std::string> numbers = {"2.2", "1.", ".5", "0.1", "9.99", "0.01", "3.333333333333333",
-                                      "1.0000000000000002", "2.2000000000000001776", "0.30000000000000004",
-                                      "5e-1", "1.5E0", "2.e0", "1.25x", "7.5.5", "00000000000002.2"};
+  std::vector<std::string> numbers = {"2.2",
+                                      "1.",
+                                      ".5",
+                                      "0.1",
+                                      "9.99",
+                                      "0.01",
+                                      "3.333333333333333",
+                                      "1.0000000000000002",
+                                      "2.2000000000000001776",
+                                      "0.30000000000000004",
+                                      "5e-1",
+                                      "1.5E0",
+                                      "2.e0",
+                                      "1.25x",
+                                      "7.5.5",
+                                      "00000000000002.2"};
   for (int i = 0; i < 20000; ++i) {
     std::string digits(1 + random() % 19, '0');
     for (char& d : digits) d = static_cast<char>('0' + random() % 10);

@@ -221,7 +221,10 @@ TEST(TesselctlBinding, UnboundBoardIsStatusOneAndUsageStillTwo) {
   rig.store.machine().setPlugged(false);
   ProgramResult unplugged = rig.ctl({"set", "burst=on"});
   EXPECT_EQ(unplugged.status, 1);
-  EXPECT_EQ(unplugged.errors, "tesselctl: the board driver cannot be opened (TSDEV.SYS)\n");
+  // The driver's own reason follows: here the simulated driver that is not loaded.
+  EXPECT_EQ(unplugged.errors,
+            "tesselctl: the board driver cannot be opened (TSDEV.SYS): the driver is not loaded (tesselsim "
+            "unplug)\n");
   // A wrong name is found before the board is looked for.
   EXPECT_EQ(rig.ctl({"set", "burst=maybe"}).status, 2);
   rig.store.machine().setPlugged(true);
@@ -311,13 +314,15 @@ TEST(TesselctlStatus, GammaNamesTheSettingsFileOnlyWhenOneWasRead) {
   rig.writeSettingsFile("GAMMA=1.75\n");
   ProgramResult fromFile = rig.ctl({"status"});
   ASSERT_EQ(fromFile.status, 0) << fromFile.errors;
-  EXPECT_NE(fromFile.output.find("gamma                1.75 (tessel.dfn)\n"), std::string::npos) << fromFile.output;
+  EXPECT_NE(fromFile.output.find("gamma                1.75 (tessel.dfn)\n"), std::string::npos)
+      << fromFile.output;
   // A directory of that name is no settings file.
   std::filesystem::remove(rig.store.dir() + "/tessel.dfn");
   std::filesystem::create_directory(rig.store.dir() + "/tessel.dfn");
   ProgramResult directory = rig.ctl({"status"});
   ASSERT_EQ(directory.status, 0) << directory.errors;
-  EXPECT_NE(directory.output.find("gamma                2.20 (default)\n"), std::string::npos) << directory.output;
+  EXPECT_NE(directory.output.find("gamma                2.20 (default)\n"), std::string::npos)
+      << directory.output;
 }
 
 TEST(TesselctlSettings, SaveThenLoadOnAnotherBoardGivesTheImageUnderTheMask) {

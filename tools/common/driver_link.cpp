@@ -17,6 +17,12 @@ bool DriverLink::open(std::string* reason) {
   return driver_ != nullptr;
 }
 
+std::string driverOpenFailure() {
+  DriverLink link;
+  std::string reason;
+  return link.open(&reason) ? std::string() : reason;
+}
+
 platform::DriverClient DriverLink::client() const { return platform::DriverClient(driver_.get()); }
 
 DriverAnswer DriverLink::mapWindow(uint32_t index) {

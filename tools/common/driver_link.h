@@ -17,6 +17,11 @@ namespace tessel::tools {
 // -1 because there is no such board, or it gave the value.
 enum class DriverAnswer { Refused, NoBoard, Value };
 
+// Why the board's driver cannot be opened now, in the driver's words (the simulated board's store
+// that cannot be used, say); empty when it opens or gives no reason. For programs that bind through
+// the library, which keeps no reason, so that they can tell their user more than that it failed.
+std::string driverOpenFailure();
+
 class DriverLink {
  public:
   DriverLink() = default;

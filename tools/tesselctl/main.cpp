@@ -11,6 +11,7 @@
 #include "lib/panel/panel_session.h"
 #include "lib/panel/settings_file.h"
 #include "lib/tessel.h"
+#include "tools/common/driver_link.h"
 #include "tools/common/tool_identity.h"
 #include "tools/tesselctl/assignment.h"
 #include "tools/tesselctl/board_status.h"
@@ -89,7 +90,9 @@ class Binding {
   // Prints why when the board is not bound.
   bool bound() const {
     if (handle_ == 0) {
-      printError(std::string("the board driver cannot be opened (") + board::kDriverFileName + ")");
+      std::string why = std::string("the board driver cannot be opened (") + board::kDriverFileName + ")";
+      if (const std::string reason = tools::driverOpenFailure(); !reason.empty()) why += ": " + reason;
+      printError(why);
       return false;
     }
     if (ioBase_ == 0xFFFF) {
