@@ -29,7 +29,7 @@ fi
 # What the configuration offers of the benchmarks (some need OpenCV or Google Benchmark).
 known=$(cmake --build "$build" --target help)
 targets=""
-for target in exports_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselctl tesselsim \
+for target in exports_bench first_load_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselctl tesselsim \
   panel_bench liveview_bench; do
   if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
 done
@@ -63,6 +63,7 @@ while [ "$i" -lt "$processes" ]; do
   i=$((i + 1))
 done
 run "$bin/text_bench"
+run "$bin/first_load_bench"
 TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
 # Xvfb chooses a free display number and writes it to the file once it takes clients.
 display=""
