@@ -44,6 +44,10 @@ class MemoryFile final : public platform::File {
     if (distance > INT64_MAX - static_cast<int64_t>(position_) || to < 0) return false;
     return seek(to, landed);
   }
+  bool size(uint64_t& bytes) override {
+    bytes = bytes_.size();
+    return true;
+  }
 
  private:
   std::vector<uint8_t>& bytes_;

@@ -36,6 +36,9 @@ class File {
   virtual bool seek(int64_t position, int64_t& landed) = 0;
   // Moves relative to the current position.
   virtual bool skip(int64_t distance, int64_t& landed) = 0;
+  // The file's length in bytes, where the system knows it ahead of reading: true for a regular
+  // file; false (length unknown) for a pipe, a device or a file that cannot tell.
+  virtual bool size(uint64_t& /*bytes*/) { return false; }
 
  protected:
   // Reads the parts from byte `done` of them on, one part at a time, adding to `done`.

@@ -137,6 +137,13 @@ class PosixFile final : public File {
     return true;
   }
 
+  bool size(uint64_t& bytes) override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    bytes = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
+
  private:
   int fd_;
 };

@@ -3,6 +3,7 @@
 // needs them), a pixel naming an entry beyond the palette is 0, and nothing is written outside
 // the clipped rectangle. Every exit closes the file and releases the buffers.
 #include <algorithm>
+#include <span>
 
 #include "lib/core/frame_layout.h"
 #include "lib/core/frame_memory.h"
@@ -11,23 +12,17 @@
 #include "lib/image/bmp_rows.h"
 #include "lib/image/bmp_transfer.h"
 #include "lib/image/file_steps.h"
-#include "lib/image/read_buffer.h"
 
 namespace tessel {
 namespace {
 
 // The headers and the largest palette the loader takes.
 constexpr size_t kStartSize = bmp::kHeadersSize + bmp::kGreyPaletteSize;
-// The first read of a file: its start and 512 rows of 1920 bytes, a 24-bit picture of the frame's
-// size.
-constexpr size_t kFirstRead = kStartSize + 512 * 1920;
 
-// True when the area's rows, `skipped` bytes after the data offset, lie in the first `got` bytes
-// of the file; rows longer than kLongRow never count (they are read where the area needs them).
-bool rowsWithin(size_t got, uint32_t dataOffset, uint64_t skipped, const bmp::RowPlan& plan) {
-  if (plan.rowLength == 0 || plan.rowLength > bmp::kLongRow || dataOffset > got) return false;
-  const uint64_t room = got - dataOffset;
-  return skipped <= room && uint64_t(plan.h) * plan.rowLength <= room - skipped;
+// True when the file is known to hold the area's every row from `rowsStart` on.
+bool holdsRows(platform::File& file, uint64_t rowsStart, const bmp::RowPlan& plan) {
+  uint64_t bytes = 0;
+  return file.size(bytes) && bytes >= rowsStart && (bytes - rowsStart) / plan.rowLength >= uint64_t(plan.h);
 }
 
 }  // namespace
@@ -35,12 +30,6 @@ bool rowsWithin(size_t got, uint32_t dataOffset, uint64_t skipped, const bmp::Ro
 int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32_t w0, int32_t h0) {
   BmpTarget area;
   if (!prepareBmpTarget(s, x0, y0, w0, h0, area)) return 0;
-  // The headers, the largest palette the loader takes and, for a picture of the frame's size, its
-  // every row come in the request that reads the file's start; a buffer placed so that the rows
-  // of a saved file start on a cache line. Without the buffer, the headers and palette alone.
-  const ReadBuffer buffer(kFirstRead, bmp::kSavedDataOffset);
-  uint8_t headersOnly[kStartSize];
-  uint8_t* const start = buffer ? buffer.data() : headersOnly;
   auto file = s.env.files->openReadUnchecked(path);
   if (!file) {
     s.fail(ErrFileOpen);
@@ -48,9 +37,12 @@ int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32
   }
   // The file must hold the 54 header bytes, and the palette's entries when it has one; a failure
   // after them shows when the rows are read. The info header's own size field moves nothing: the
-  // palette follows its 40 bytes.
+  // palette follows its 40 bytes. The first request asks for no more than the headers and the
+  // largest palette: the rows of a saved file start right after them and may go straight to frame
+  // memory from there.
+  uint8_t start[kStartSize];
   size_t got = 0;
-  const bool ok = file->readOnce(start, buffer ? kFirstRead : kStartSize, got);
+  const bool ok = file->readOnce(start, kStartSize, got);
   if (!ok && got == 0 && platform::lastError() == platform::kErrorIsDirectory) {
     s.fail(ErrFileOpen);  // a directory opens, but is no file
     return 0;
@@ -99,13 +91,28 @@ int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32
     // Rows are stored bottom-up: those below the area are skipped.
     const uint64_t below = static_cast<uint64_t>(int64_t{info.height} - (int64_t{area.y} + h - y0));
     skipFits = !__builtin_mul_overflow(below, plan.rowLength, &skipBytes);
-    // Where the first read holds every row the area needs, they go from there.
-    if (buffer && skipFits && rowsWithin(got, info.dataOffset, skipBytes, plan)) {
-      bmp::storeRows(s, start + info.dataOffset + skipBytes, plan);
-      return 1;
+  }
+  uint64_t rowsStart = 0;
+  if (w > 0 && h > 0 && skipFits &&
+      !__builtin_add_overflow(uint64_t{info.dataOffset}, skipBytes, &rowsStart)) {
+    // Rows that hold grey values go straight to frame memory, but only from a file known to hold
+    // them all: a row read short must not be written, and a direct read would already have put
+    // its bytes there.
+    if (bmp::readsDirect(plan) && holdsRows(*file, rowsStart, plan)) {
+      if (rowsStart != got && !seekExactly(*file, static_cast<int64_t>(rowsStart))) {
+        s.fail(ErrFileRead);
+        return 0;
+      }
+      return bmp::loadRowsDirect(s, *file, plan) ? 1 : 0;
+    }
+    // Rows that start within the first read are taken from there and read on from the file's
+    // position, where that read ended.
+    if (rowsStart <= got && plan.rowLength <= bmp::kLongRow) {
+      const std::span<const uint8_t> held(start + rowsStart, got - rowsStart);
+      return bmp::loadRows(s, *file, plan, held) ? 1 : 0;
     }
   }
-  if (!seekExactly(*file, info.dataOffset)) {
+  if (info.dataOffset != got && !seekExactly(*file, info.dataOffset)) {
     s.fail(ErrFileRead);
     return 0;
   }

@@ -1,19 +1,23 @@
-// BMP pixel rows into frame memory. Rows up to 64 KB long are read many at a time (a whole
-// frame's in one request); longer rows are read only where the rectangle needs them. Whatever
-// the path, the observable result is that of reading row by row through the line buffer.
+// BMP pixel rows into frame memory. Rows that hold grey values as they are stored are read
+// straight into their frame lines; other rows up to 64 KB long are read many at a time (a whole
+// frame's in one request) and converted; longer rows are read only where the rectangle needs
+// them. Whatever the path, the observable result is that of reading row by row through the line
+// buffer.
 #include "lib/image/bmp_rows.h"
+
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
 #include "lib/core/library_copy.h"
 #include "lib/image/file_steps.h"
 #include "lib/image/green_channel.h"
+#include "lib/image/read_buffer.h"
 
 namespace tessel::bmp {
 namespace {
@@ -63,24 +67,32 @@ void storeRow(LibraryState& s, const RowPlan& plan, int32_t i, const uint8_t* sp
   convertRow(span, plan, rowTarget(s, plan, i));
 }
 
-bool loadShortRows(LibraryState& s, platform::File& file, const RowPlan& plan) {
+bool loadShortRows(LibraryState& s, platform::File& file, const RowPlan& plan,
+                   std::span<const uint8_t> held) {
   const size_t length = plan.rowLength;
   const size_t kept = std::min(length, s.lineBuffer.size());
   const int32_t rowsPerRead = static_cast<int32_t>(std::min<size_t>(plan.h, kReadBuffer / length));
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rowsPerRead * length]);
+  // Rows start on a cache line when their length is a multiple of it (24-bit rows of a multiple
+  // of 64 pixels), for the copy into the buffer and the conversion out of it.
+  const ReadBuffer buffer(rowsPerRead * length);
   if (!buffer) {
     s.fail(ErrNoMemory);
     return false;
   }
-  uint8_t* chunk = buffer.get();
+  uint8_t* chunk = buffer.data();
   for (int32_t i = 0; i < plan.h;) {
     const int32_t rows = std::min(rowsPerRead, plan.h - i);
-    size_t got = 0;
-    const bool ok = file.read(chunk, rows * length, got);
+    const size_t wanted = rows * length;
+    size_t got = std::min(held.size(), wanted);
+    if (got > 0) std::memcpy(chunk, held.data(), got);
+    held = held.subspan(got);
+    size_t more = 0;
+    const bool ok = got == wanted || file.read(chunk + got, wanted - got, more);
+    got += more;
     const size_t whole = got / length;
     for (size_t k = 0; k < whole; ++k)
       storeRow(s, plan, i + static_cast<int32_t>(k), chunk + k * length + plan.span.start);
-    if (!ok || got < rows * length) {
+    if (!ok || got < wanted) {
       if (whole > 0) std::memcpy(s.lineBuffer.data(), chunk + (whole - 1) * length, kept);
       std::memcpy(s.lineBuffer.data(), chunk + whole * length, std::min(got - whole * length, kept));
       s.fail(ErrFileRead);
@@ -128,18 +140,95 @@ ColumnSpan columnSpan(uint16_t bitCount, uint64_t firstColumn, uint64_t columns)
   return span;
 }
 
-void storeRows(LibraryState& s, const uint8_t* rows, const RowPlan& plan) {
-  const size_t length = plan.rowLength;
-  for (int32_t i = 0; i < plan.h; ++i) storeRow(s, plan, i, rows + i * length + plan.span.start);
-  std::memcpy(s.lineBuffer.data(), rows + (plan.h - 1) * length, std::min(length, s.lineBuffer.size()));
-}
-
-bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan) {
+bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan, std::span<const uint8_t> held) {
   if (plan.rowLength == 0) {  // zero bits per pixel: rows without bytes, nothing to read
     for (int32_t i = 0; i < plan.h; ++i) storeRow(s, plan, i, nullptr);
     return true;
   }
-  return plan.rowLength > kLongRow ? loadLongRows(s, file, plan) : loadShortRows(s, file, plan);
+  return plan.rowLength > kLongRow ? loadLongRows(s, file, plan) : loadShortRows(s, file, plan, held);
+}
+
+namespace {
+
+// A direct load reads each row's bytes around the area's columns into two small areas, which keep
+// those of the last row read, and its columns into their frame line. The line buffer is rebuilt
+// from there as reading row by row would have left it.
+class DirectRows {
+ public:
+  DirectRows(LibraryState& s, const RowPlan& plan)
+      : s_(s),
+        plan_(plan),
+        before_(plan.span.start),
+        after_(plan.rowLength - plan.span.start - plan.span.length) {}
+
+  // The parts of rows [first, first + rows), in file order; returns their count.
+  int parts(int32_t first, int32_t rows, iovec* out) {
+    int count = 0;
+    for (int32_t i = first; i < first + rows; ++i) {
+      if (before_ > 0) out[count++] = {beforeBytes_, before_};
+      out[count++] = {rowTarget(s_, plan_, i), plan_.span.length};
+      if (after_ > 0) out[count++] = {afterBytes_, after_};
+    }
+    return count;
+  }
+  int partsPerRow() const { return 1 + (before_ > 0) + (after_ > 0); }
+
+  // Bytes [from, to) of row i as stored, where the row's bytes last went, into the line buffer.
+  void keep(int32_t i, size_t from, size_t to) {
+    const size_t columns = plan_.span.length;
+    copyWithin(beforeBytes_, 0, before_, from, to);
+    copyWithin(rowTarget(s_, plan_, i), before_, columns, from, to);
+    copyWithin(afterBytes_, before_ + columns, after_, from, to);
+  }
+
+ private:
+  // The part of [from, to) that `length` bytes at `source`, stored from `at` on, cover.
+  void copyWithin(const uint8_t* source, size_t at, size_t length, size_t from, size_t to) {
+    const size_t first = std::max(from, at), end = std::min(to, at + length);
+    if (first < end) std::memcpy(s_.lineBuffer.data() + first, source + (first - at), end - first);
+  }
+
+  LibraryState& s_;
+  const RowPlan& plan_;
+  size_t before_, after_;
+  uint8_t beforeBytes_[kDirectMargin];
+  uint8_t afterBytes_[kDirectMargin];
+};
+
+}  // namespace
+
+bool readsDirect(const RowPlan& plan) {
+  if (plan.bitCount != 8 || !plan.palette.greyRamp || plan.rowLength == 0) return false;
+  const uint64_t after = plan.rowLength - plan.span.start - plan.span.length;
+  return plan.span.start <= kDirectMargin && after <= kDirectMargin;
+}
+
+// One scattered read for up to IOV_MAX parts. Reading the rows into a buffer and converting them
+// costs about as much once the buffer is warm, but a program's first load pays a page fault for
+// every page of a fresh buffer, which costs far more than the load itself.
+bool loadRowsDirect(LibraryState& s, platform::File& file, const RowPlan& plan) {
+  const size_t length = plan.rowLength;
+  const size_t kept = std::min(length, s.lineBuffer.size());
+  DirectRows rows(s, plan);
+  const int32_t rowsPerRead = IOV_MAX / rows.partsPerRow();
+  std::array<iovec, IOV_MAX> parts;
+  for (int32_t i = 0; i < plan.h;) {
+    const int32_t count = std::min(rowsPerRead, plan.h - i);
+    size_t got = 0;
+    const bool ok = file.readScatter(parts.data(), rows.parts(i, count, parts.data()), got);
+    if (!ok || got < count * length) {
+      // The last whole row, under the bytes read of the short one.
+      const int32_t whole = static_cast<int32_t>(got / length);
+      const size_t partial = std::min(got - whole * length, kept);
+      if (i + whole > 0) rows.keep(i + whole - 1, partial, kept);
+      rows.keep(i + whole, 0, partial);
+      s.fail(ErrFileRead);
+      return false;
+    }
+    i += count;
+  }
+  rows.keep(plan.h - 1, 0, kept);
+  return true;
 }
 
 }  // namespace tessel::bmp

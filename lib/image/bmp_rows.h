@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "lib/core/frame_layout.h"
 #include "lib/core/library_state.h"
@@ -33,14 +34,25 @@ struct RowPlan {
 // needs them.
 inline constexpr size_t kLongRow = 64 * 1024;
 
-// Reads the area's rows, bottom row first, from the file's position (the first of them) and
-// writes their grey values. A row read short is not written, the rows before it are, and the
-// call fails with ErrFileRead (or ErrNoMemory without a working buffer). The line buffer ends as
-// a row-by-row load through it leaves it.
-bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan);
+// Reads the area's rows, bottom row first, and writes their grey values: first the bytes `held`
+// (the start of the rows, already read; only for rows up to kLongRow), then on from the file's
+// position. A row read short is not written, the rows before it are, and the call fails with
+// ErrFileRead (or ErrNoMemory without a working buffer). The line buffer ends as a row-by-row
+// load through it leaves it.
+bool loadRows(LibraryState& s, platform::File& file, const RowPlan& plan, std::span<const uint8_t> held = {});
 
-// The same for rows already in memory, `rows` at the area's bottom row; rows no longer than
-// kLongRow. The line buffer ends as loadRows leaves it.
-void storeRows(LibraryState& s, const uint8_t* rows, const RowPlan& plan);
+// Bytes of a stored row before or after the area's columns that a direct load reads past.
+inline constexpr uint64_t kDirectMargin = 64;
+
+// True when the stored rows hold the area's grey values themselves (8-bit pixels, the grey ramp)
+// and at most kDirectMargin bytes before and after its columns: they can go from the file
+// straight into frame memory.
+bool readsDirect(const RowPlan& plan);
+
+// Like loadRows, for a plan that readsDirect and a file known to hold every row the area needs:
+// the rows are read straight into their frame lines. A file that shrinks after its length was
+// taken, or a device that fails in the middle of a row, leaves the bytes read of that row written,
+// within the rectangle; everything else is as loadRows leaves it.
+bool loadRowsDirect(LibraryState& s, platform::File& file, const RowPlan& plan);
 
 }  // namespace tessel::bmp

@@ -64,6 +64,7 @@ class FaultyFile final : public platform::ReplacementFile {
   }
   bool seek(int64_t position, int64_t& landed) override { return real_->seek(position, landed); }
   bool skip(int64_t distance, int64_t& landed) override { return real_->skip(distance, landed); }
+  bool size(uint64_t& bytes) override { return !faults_.sizeUnknown && real_->size(bytes); }
   bool commit() override { return replacement_ == nullptr || replacement_->commit(); }
 
  private:

@@ -1,6 +1,6 @@
 // A file system that forwards to the real one and injects faults: a disk that fills up after a
 // number of bytes (or a process killed at that point), a device that fails to read from a position of the
-// file on, files that cannot be made or opened.
+// file on, files that cannot be made or opened, files that do not tell their size (as a pipe).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ class FaultyFiles final : public platform::FileSystem {
   int64_t readFailsAt = -1;  // file position from which reads fail; -1: never
   bool refuseCreate = false;
   bool refuseOpen = false;
+  bool sizeUnknown = false;  // files answer size() with false
   // Where the disk would be full, the process is killed instead (SIGKILL): a save that dies
   // half-way. For a forked child only.
   bool killWhenFull = false;
