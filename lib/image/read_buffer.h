@@ -1,4 +1,4 @@
-// A working buffer for reading a file whole before its lines go to frame memory.
+// A working buffer for file bytes on their way to frame memory.
 #pragma once
 
 #include <cstddef>

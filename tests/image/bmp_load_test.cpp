@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -319,6 +320,120 @@ TEST(BmpLoad, FileEndingInsideTheRowsLoadsTheLowerPart) {
     EXPECT_EQ(l.result, 0);
     EXPECT_EQ(l.error, ErrFileRead);
     EXPECT_TRUE(windowIs(rig, expectedWindow(l.before, MemoryFormat::Mix, r, c.W, H, ramp, H - wholeRows)));
+  }
+}
+
+// What a load leaves behind.
+struct Outcome {
+  int32_t result, error;
+  std::vector<uint8_t> window;
+  std::array<uint8_t, kLineBufferSize> lineBuffer;
+  bool operator==(const Outcome&) const = default;
+};
+
+// Loads from the same window and line buffer every time. Files whose size is unknown (as a pipe's)
+// keep grey rows off the direct way into frame memory.
+Outcome loadKnowingSize(ImageRig& rig, const std::vector<uint8_t>& file, Rect r, bool sizeKnown) {
+  for (size_t i = 0; i < kLineBufferSize; ++i)
+    rig.state().lineBuffer[i] = patternByte(5, static_cast<uint32_t>(i));
+  rig.state().lastError = 0;
+  rig.files().sizeUnknown = !sizeKnown;
+  const Loaded l = load(rig, file, r);
+  return {l.result, l.error, std::vector<uint8_t>(rig.window(), rig.window() + board::kWindowSize),
+          rig.state().lineBuffer};
+}
+
+// An 8-bit picture whose pixels differ from row to row and column to column, and whose palette
+// is the grey ramp unless it is given.
+std::vector<uint8_t> greyPicture(int32_t W, int32_t H, std::vector<uint8_t> greens = {}) {
+  if (greens.empty()) {
+    greens.resize(256);
+    for (int i = 0; i < 256; ++i) greens[i] = static_cast<uint8_t>(i);
+  }
+  BmpLayout layout{W, H, 8};
+  layout.palette = paletteWithGreens(greens);
+  layout.pixel = [W](int32_t c, int32_t r) {
+    return uint32_t{patternByte(3, static_cast<uint32_t>(r * W + c))};
+  };
+  return makeBmp(layout);
+}
+
+// Grey rows read straight into frame memory leave what reading them through a buffer leaves: the
+// window, the line buffer, the result and the error. Files that do not hold every row, other
+// palettes and rows with wide margins around the area go through the buffer either way.
+TEST(BmpLoad, DirectRowsLeaveWhatBufferedRowsLeave) {
+  std::vector<uint8_t> inverted(256);
+  for (int i = 0; i < 256; ++i) inverted[i] = static_cast<uint8_t>(255 - i);
+  struct Case {
+    const char* what;
+    int32_t W, H;
+    Rect r;
+    int64_t cut;  // bytes taken off the file's end; negative: bytes added
+    bool direct;
+    int32_t result, code;
+    uint8_t register1 = 0;
+    std::vector<uint8_t> greens = {};
+  } cases[] = {
+      {"full frame", 640, 512, {0, 0, 640, 512}, 0, true, 1, 0},
+      {"negative origin, clipped on every side", 700, 600, {-30, -20, 700, 600}, 0, true, 1, 0},
+      {"rows padded to four bytes", 637, 300, {3, 5, 637, 300}, 0, true, 1, 0},
+      {"area taller and wider than the image", 101, 50, {10, 10, 300, 300}, 0, true, 1, 0},
+      {"margins in rows that take two requests", 645, 512, {-2, 0, 645, 512}, 0, true, 1, 0},
+      {"trailing bytes", 640, 512, {0, 0, 640, 512}, -100, true, 1, 0},
+      {"file cut inside a row", 637, 300, {3, 5, 637, 300}, 640 * 2 + 300, false, 0, ErrFileRead},
+      {"file cut at a row boundary", 637, 300, {3, 5, 637, 300}, 640 * 2, false, 0, ErrFileRead},
+      {"wide margin", 1000, 40, {-500, 0, 1000, 40}, 0, false, 1, 0},
+      {"palette that maps", 640, 512, {0, 0, 640, 512}, 0, false, 1, 0, 0, inverted},
+      {"10-bit mode", 640, 512, {0, 0, 640, 512}, 0, false, 0, ErrTenBitMode, board::kTenBitPrecision},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = greyPicture(c.W, c.H, c.greens);
+    file.resize(static_cast<size_t>(static_cast<int64_t>(file.size()) - c.cut), 0x77);
+    ImageRig rig;
+    rig.setRegister1(c.register1);
+    const Outcome direct = loadKnowingSize(rig, file, c.r, true);
+    EXPECT_EQ(rig.files().scatteredReads > 0, c.direct);
+    const Outcome buffered = loadKnowingSize(rig, file, c.r, false);
+    EXPECT_EQ(direct.result, c.result);
+    EXPECT_EQ(direct.error, c.code);
+    EXPECT_TRUE(direct == buffered);
+  }
+}
+
+// A device that fails inside the rows of a direct load: the rows below are loaded and the line
+// buffer ends as with buffered rows; the bytes read of the failing row are already in its frame
+// line, within the area, where buffered rows leave that line as it was.
+TEST(BmpLoad, DeviceFailingInsideDirectRowsLeavesTheBytesReadOfItsRow) {
+  // 648-byte rows: 2 bytes before the area's 640 columns, 6 after; 341 rows a request.
+  const int32_t W = 645, H = 512;
+  const Rect r{-2, 0, W, H};
+  const size_t row = 648, before = 2, columns = 640;
+  struct Case {
+    const char* what;
+    size_t failingRow, at;  // the row counted from the file's first, the byte within it
+  } cases[] = {
+      {"in the columns", 10, 102},
+      {"in the margin before the columns", 10, 1},
+      {"in the margin after the columns", 10, before + columns + 3},
+      {"at the start of the second request", 341, 0},
+      {"inside the second request", 400, 300},
+  };
+  const std::vector<uint8_t> file = greyPicture(W, H);
+  const size_t rowsStart = file.size() - row * H;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageRig rig;
+    rig.files().readFailsAt = static_cast<int64_t>(rowsStart + c.failingRow * row + c.at);
+    const Outcome direct = loadKnowingSize(rig, file, r, true);
+    ASSERT_GT(rig.files().scatteredReads, 0);
+    Outcome expected = loadKnowingSize(rig, file, r, false);
+    EXPECT_EQ(expected.error, ErrFileRead);
+    const size_t read = std::min(c.at > before ? c.at - before : 0, columns);
+    const int32_t line = H - 1 - static_cast<int32_t>(c.failingRow);
+    std::memcpy(expected.window.data() + pixelOffset(MemoryFormat::Mix, false, 0, line),
+                file.data() + rowsStart + c.failingRow * row + before, read);
+    EXPECT_TRUE(direct == expected);
   }
 }
 

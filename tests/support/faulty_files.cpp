@@ -44,6 +44,7 @@ class FaultyFile final : public platform::ReplacementFile {
   // Without a fault the system's own scattered read and gathered write run, end-of-file
   // handling included; with one, the parts go through read and write above.
   bool readScatter(const iovec* parts, int count, size_t& done) override {
+    ++faults_.scatteredReads;
     if (faults_.readFailsAt < 0) return real_->readScatter(parts, count, done);
     return File::readScatter(parts, count, done);
   }

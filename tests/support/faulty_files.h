@@ -16,6 +16,7 @@ class FaultyFiles final : public platform::FileSystem {
   bool refuseCreate = false;
   bool refuseOpen = false;
   bool sizeUnknown = false;  // files answer size() with false
+  int scatteredReads = 0;    // readScatter calls of the files opened, counted
   // Where the disk would be full, the process is killed instead (SIGKILL): a save that dies
   // half-way. For a forked child only.
   bool killWhenFull = false;
