@@ -112,6 +112,7 @@ int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32
       return bmp::loadRows(s, *file, plan, held) ? 1 : 0;
     }
   }
+  // The file stands where the first read ended.
   if (info.dataOffset != got && !seekExactly(*file, info.dataOffset)) {
     s.fail(ErrFileRead);
     return 0;
