@@ -203,9 +203,10 @@ bool readsDirect(const RowPlan& plan) {
   return plan.span.start <= kDirectMargin && after <= kDirectMargin;
 }
 
-// One scattered read for up to IOV_MAX parts. Reading the rows into a buffer and converting them
-// costs about as much once the buffer is warm, but a program's first load pays a page fault for
-// every page of a fresh buffer, which costs far more than the load itself.
+// One scattered read for up to IOV_MAX parts. In a loop of loads, reading into a warm buffer and
+// copying the rows out is a little faster (the system copies into frame memory a row at a time),
+// but a program's first loads pay a page fault for every page of a fresh buffer, which costs far
+// more than the load itself.
 bool loadRowsDirect(LibraryState& s, platform::File& file, const RowPlan& plan) {
   const size_t length = plan.rowLength;
   const size_t kept = std::min(length, s.lineBuffer.size());
