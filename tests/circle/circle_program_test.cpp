@@ -14,6 +14,7 @@
 #include "apps/circle/curve_controls.h"
 #include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/tools/run_program.h"
 
 namespace circle {
@@ -45,24 +46,23 @@ struct DriveResult {
   std::string errors;  // circle's standard error
 };
 
-// Runs circle on a fresh Xvfb display and drives it through `steps` (see drive_window.sh).
+// Runs circle on an X server of its own and drives it through `steps` (see drive_window.sh). Xvfb
+// picks a free display number itself; it must not reset when its last client leaves, since the
+// script's xdotool searches connect and leave while the program is still starting, and a program
+// that connects during a reset is turned away.
 DriveResult drive(const SimStore& store, const std::vector<std::string>& steps,
                   const std::string& program = tessel::test::binDir() + "/circle") {
+  tessel::test::XvfbServer server(24, "-noreset");
+  if (!server.running()) return {"no X server: " + server.error(), ""};
   const std::string out = store.dir() + "/drive.out", err = store.dir() + "/drive.err";
   std::vector<std::string> words = {tessel::test::sourceDir() + "/tests/circle/drive_window.sh", program};
   words.insert(words.end(), steps.begin(), steps.end());
   const std::string suppressions = tessel::test::sourceDir() + "/tests/support/third_party_leaks.supp";
-  std::string command = "LC_ALL=C.UTF-8 LSAN_OPTIONS=suppressions=" + quoted(suppressions) +
-                        " xvfb-run -a -s '-screen 0 1280x1024x24'";
+  std::string command = "LC_ALL=C.UTF-8 LSAN_OPTIONS=suppressions=" + quoted(suppressions);
   for (const std::string& word : words) command.append(" ").append(quoted(word));
   command.append(" >").append(quoted(out)).append(" 2>").append(quoted(err));
-  // xvfb-run -a picks a free display number, racing any other X server that starts at the same
-  // time; when its server did not start, the script never ran and left no report.
-  std::string report;
-  for (int attempt = 0; attempt < 3 && report.empty(); ++attempt) {
-    std::system(command.c_str());
-    report = readFile(out);
-  }
+  std::system(command.c_str());
+  std::string report = readFile(out);
   while (!report.empty() && report.back() == '\n') report.pop_back();
   return {report, readFile(err)};
 }
@@ -70,8 +70,8 @@ DriveResult drive(const SimStore& store, const std::vector<std::string>& steps,
 class CircleProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveCommand("xvfb-run") || !haveCommand("xdotool"))
-      GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    if (!tessel::test::XvfbServer::installed() || !haveCommand("xdotool"))
+      GTEST_SKIP() << "Xvfb or xdotool is not installed";
   }
   SimStore store_;
 };
