@@ -103,6 +103,17 @@ void write24BitBmp(const std::string& path) {
   writeWhole(path, file.data(), file.size());
 }
 
+// A copy of the 8-bit BMP at `from` whose palette maps each index to another grey (the
+// negative), so that its pixels go through the palette rather than straight to frame memory.
+void writeMappedBmp(const std::string& from, const std::string& path, size_t bytes) {
+  std::vector<uint8_t> file(bytes);
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::read(fd, file.data(), bytes) != static_cast<ssize_t>(bytes)) std::abort();
+  ::close(fd);
+  for (size_t i = 0; i < 256; ++i) std::memset(&file[54 + 4 * i], 255 - static_cast<int>(i), 3);
+  writeWhole(path, file.data(), file.size());
+}
+
 void files(const Store& store, uint8_t* frame) {
   const std::string raw = store.path("frame.raw"), bmp = store.path("frame.bmp"),
                     bmp24 = store.path("frame24.bmp");
@@ -111,6 +122,8 @@ void files(const Store& store, uint8_t* frame) {
   must(csavedibm(bmp.c_str(), 0, 0, 640, 512), "csavedibm");
   write24BitBmp(bmp24);
   const size_t rawBytes = 640 * 512, bmpBytes = 1078 + 640 * 512, bmp24Bytes = 54 + 1920 * 512;
+  const std::string mapped = store.path("mapped.bmp");
+  writeMappedBmp(bmp, mapped, bmpBytes);
 
   compare(
       {"grabrestore 8-bit", "open + read + close of the raw file", 1.5},
@@ -134,6 +147,10 @@ void files(const Store& store, uint8_t* frame) {
       {"cloaddibm 8-bit 640x512", "open + read + close of the BMP file", 1.5},
       [&] { must(cloaddibm(bmp.c_str(), 0, 0, 640, 512), "cloaddibm"); },
       [&] { readWhole(bmp, frame, bmpBytes); });
+  compare(
+      {"cloaddibm 8-bit 640x512, a palette that maps", "open + read + close of the BMP file", 0},
+      [&] { must(cloaddibm(mapped.c_str(), 0, 0, 640, 512), "cloaddibm"); },
+      [&] { readWhole(mapped, frame, bmpBytes); });
   compare(
       {"cloaddibm 24-bit 640x512", "open + read + close of the BMP file", 0},
       [&] { must(cloaddibm(bmp24.c_str(), 0, 0, 640, 512), "cloaddibm"); },

@@ -15,6 +15,7 @@ struct ProcessorFeatures {
   bool ssse3 = false;
   bool avx2 = false;
   bool avx512 = false;
+  bool avx512Vbmi = false;
 };
 
 // XCR0 bits: SSE and AVX state (1, 2); AVX-512 opmask and upper register state (5, 6, 7).
@@ -37,6 +38,7 @@ ProcessorFeatures askProcessor() {
   f.avx2 = avx && (b & bit_AVX2) != 0;
   const unsigned avx512 = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
   f.avx512 = avx && (states & kZmmState) == kZmmState && (b & avx512) == avx512;
+  f.avx512Vbmi = f.avx512 && (c & bit_AVX512VBMI) != 0;
   return f;
 }
 
@@ -52,6 +54,7 @@ bool cpuHasSse2() { return true; }
 bool cpuHasSsse3() { return processorFeatures().ssse3; }
 bool cpuHasAvx2() { return processorFeatures().avx2; }
 bool cpuHasAvx512() { return processorFeatures().avx512; }
+bool cpuHasAvx512Vbmi() { return processorFeatures().avx512Vbmi; }
 
 #else
 
@@ -59,6 +62,7 @@ bool cpuHasSse2() { return false; }
 bool cpuHasSsse3() { return false; }
 bool cpuHasAvx2() { return false; }
 bool cpuHasAvx512() { return false; }
+bool cpuHasAvx512Vbmi() { return false; }
 
 #endif
 

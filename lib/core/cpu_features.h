@@ -14,6 +14,8 @@ bool cpuHasSse2();
 bool cpuHasSsse3();
 bool cpuHasAvx2();
 bool cpuHasAvx512();
+// AVX-512 as above with its byte permutes (VBMI).
+bool cpuHasAvx512Vbmi();
 
 // checkMMX: 0 when the processor has the instructions the fast paths need, -1 when it does not.
 int32_t checkSimd();

@@ -17,6 +17,7 @@
 #include "lib/core/library_copy.h"
 #include "lib/image/file_steps.h"
 #include "lib/image/green_channel.h"
+#include "lib/image/palette_lookup.h"
 #include "lib/image/read_buffer.h"
 
 namespace tessel::bmp {
@@ -36,7 +37,7 @@ void convertRow(const uint8_t* span, const RowPlan& plan, uint8_t* out) {
     if (palette.greyRamp) {
       copyLine(out, span, static_cast<size_t>(columns));
     } else {
-      for (int32_t j = 0; j < columns; ++j) out[j] = palette.greyOf(span[j]);
+      lookUpGreys(span, palette.green, out, static_cast<size_t>(columns));
     }
   } else if (bitCount == 24) {
     extractGreens(span, out, static_cast<size_t>(columns));

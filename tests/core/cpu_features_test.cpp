@@ -13,6 +13,7 @@ TEST(CpuFeatures, AgreeWithTheCompilersQuery) {
   EXPECT_EQ(cpuHasAvx2(), static_cast<bool>(__builtin_cpu_supports("avx2")));
   EXPECT_EQ(cpuHasAvx512(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl"));
+  EXPECT_EQ(cpuHasAvx512Vbmi(), cpuHasAvx512() && __builtin_cpu_supports("avx512vbmi"));
   EXPECT_EQ(checkSimd(), 0);
 }
 #endif
