@@ -1,6 +1,7 @@
 // Driver seam: opening the board's driver device and sending it requests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,14 @@ class DriverHandle {
   virtual ~DriverHandle() = default;
   // Sends one request; false when the driver refuses it (the block's reply is then untouched).
   virtual bool ioControl(uint32_t code, DriverRequest& block, uint32_t inBytes) = 0;
+  // Frame memory at [address, address + length), in a window this driver mapped, is about to be
+  // written in bulk. A board's memory needs nothing. The simulated board's is a shared file
+  // mapping, which takes a page fault for every 4 KB page written first in a process; it maps the
+  // range writable in one request instead. Only a hint: nothing else changes.
+  virtual void prepareFrameWrite(uintptr_t address, size_t length) {
+    (void)address;
+    (void)length;
+  }
 };
 
 class DriverOpener {

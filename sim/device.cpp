@@ -54,6 +54,10 @@ int Device::boardIndex(uintptr_t deviceId, uintptr_t index) const {
 
 bool Device::boardGone() const { return machine_->removals() != removalsAtOpen_; }
 
+void Device::prepareFrameWrite(uintptr_t address, size_t length) {
+  Machine::prepareWindowWrite(address, length);
+}
+
 bool Device::ioControl(uint32_t code, DriverRequest& block, uint32_t inBytes) {
   machine_->noticeRemoval();
   if (boardGone()) {

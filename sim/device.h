@@ -20,6 +20,7 @@ class Device final : public platform::DriverHandle {
                                       std::string* error);
 
   bool ioControl(uint32_t code, platform::DriverRequest& block, uint32_t inBytes) override;
+  void prepareFrameWrite(uintptr_t address, size_t length) override;
 
  private:
   Device(std::shared_ptr<Machine> machine, bool vxd);

@@ -239,10 +239,15 @@ bool makeStore(const std::string& dir, const MachineConfig& config, std::string&
 // once instead of landing in whatever the process has mapped there.
 constexpr size_t kWindowGuard = kWindowSize;
 
+// The pieces in which a window is mapped writable ahead of a bulk write.
+constexpr size_t kPreparedPiece = 64 * 1024;
+static_assert(kWindowSize / kPreparedPiece <= 32, "a piece is a bit of WindowEntry::prepared");
+
 struct WindowEntry {
   uintptr_t address;
-  const Machine* owner;  // null once the window no longer follows its board
-  uint32_t removals;     // the machine's removal count when it was mapped
+  const Machine* owner;   // null once the window no longer follows its board
+  uint32_t removals;      // the machine's removal count when it was mapped
+  uint32_t prepared = 0;  // bit n: piece n was mapped writable ahead of a write
 };
 // A process maps a few windows: a list searched from end to end does, and it calls no tree code
 // of the C++ runtime, whose pages every program would fault in at start-up.
@@ -527,6 +532,30 @@ bool Machine::unmapWindow(uintptr_t address) {
   registry.windows.erase(found);
   ::munmap(reinterpret_cast<void*>(address - kWindowGuard), kWindowSize + 2 * kWindowGuard);
   return true;
+}
+
+void Machine::prepareWindowWrite(uintptr_t address, size_t length) {
+  WindowRegistry& registry = windowRegistry();
+  std::lock_guard guard(registry.lock);
+  for (WindowEntry& entry : registry.windows) {
+    if (entry.owner == nullptr || address < entry.address || address - entry.address >= kWindowSize) continue;
+    const size_t start = address - entry.address;
+    const size_t end = start + std::min(length, kWindowSize - start);
+    for (size_t piece = start / kPreparedPiece; piece * kPreparedPiece < end;) {
+      size_t after = piece;  // the run of pieces not mapped yet
+      while (after * kPreparedPiece < end && (entry.prepared & (1u << after)) == 0)
+        entry.prepared |= 1u << after++;
+      if (after > piece) {
+        // A kernel that does not know the request leaves the faults as they were.
+        ::madvise(reinterpret_cast<void*>(entry.address + piece * kPreparedPiece),
+                  (after - piece) * kPreparedPiece, MADV_POPULATE_WRITE);
+        piece = after;
+      } else {
+        ++piece;
+      }
+    }
+    return;
+  }
 }
 
 std::shared_ptr<Machine> sharedMachine(std::string* error) {

@@ -74,6 +74,10 @@ class Machine {
   uint8_t* mapWindow(uint32_t index);
   // Releases a window made by mapWindow of any machine of this process; false for any other address.
   static bool unmapWindow(uintptr_t address);
+  // Maps writable at once the part of [address, address + length) that lies in a window of this
+  // process still following its board, 64 KB at a time and each 64 KB once, so that a bulk write
+  // does not take a page fault for each page. Any other range is left alone.
+  static void prepareWindowWrite(uintptr_t address, size_t length);
 
  private:
   Machine() = default;

@@ -1,6 +1,9 @@
 // Frame-memory layout and clipping.
 #include "lib/core/frame_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "board/board_facts.h"
 #include "lib/core/lib_error.h"
 #include "lib/core/port_access.h"
@@ -26,6 +29,17 @@ uint32_t memoryLine(MemoryFormat format, int32_t y) {
 uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y) {
   uint32_t offset = static_cast<uint32_t>(x) + board::kLinePitch * memoryLine(format, y);
   return tenBit ? 2 * offset : offset;
+}
+
+FrameSpan rectSpan(MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t h) {
+  // The first and last line of each field are among the first two and the last two lines.
+  uint32_t first = UINT32_MAX, end = 0;
+  for (int32_t line : {y, y + std::min(h, 2) - 1, y + std::max(h - 2, 0), y + h - 1}) {
+    const uint32_t offset = pixelOffset(format, false, x, line);
+    first = std::min(first, offset);
+    end = std::max(end, offset + static_cast<uint32_t>(w));
+  }
+  return {first, end - first};
 }
 
 bool clipRect(MemoryFormat format, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {

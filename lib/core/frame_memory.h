@@ -7,6 +7,7 @@
 #include "board/board_facts.h"
 #include "lib/core/lib_error.h"
 #include "lib/core/library_state.h"
+#include "platform/driver.h"
 
 namespace tessel {
 
@@ -43,6 +44,16 @@ inline uint64_t windowRoomBeforeBase(const LibraryState& s, uint8_t register1) {
   if (!frameBound(s)) return 0;
   if (s.mappedWindow != 0) return s.frame.memoryBase - s.mappedWindow;
   return static_cast<uint64_t>(register1 & board::kAccessPageMask) * board::kPageSize;
+}
+
+// Tells the bound board's driver that frame memory from `offset` on, `length` bytes, is about to be
+// written in bulk (a load, a large fill), so that a simulated board can map it writable in one go.
+inline void prepareFrameWrite(const LibraryState& s, int64_t offset, size_t length) {
+  // Only the driver path sends every port access through the handle; elsewhere the handle is
+  // whatever the program passed and is never used.
+  if (!frameBound(s) || !s.platformIsNt || length == 0) return;
+  if (platform::DriverHandle* driver = platform::fromHandle(s.frame.driverHandle))
+    driver->prepareFrameWrite(s.frame.memoryBase + static_cast<uintptr_t>(offset), length);
 }
 
 template <typename T>

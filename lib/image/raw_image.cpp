@@ -144,6 +144,11 @@ int32_t restoreRawImage(LibraryState& s, const char* path) {
   }
   const RawLayout layout = frameLayout(s);
   const size_t length = layout.lineLength;
+  if (layout.reachable > 0) {
+    const auto [first, last] =
+        std::minmax_element(layout.offsets.begin(), layout.offsets.begin() + layout.reachable);
+    prepareFrameWrite(s, *first, *last + length - *first);
+  }
   const LinesRead read = readLines(s, *file, layout);
   if (!read.ok && read.whole == 0 && read.partialLength == 0 &&
       platform::lastError() == platform::kErrorIsDirectory) {

@@ -1,11 +1,15 @@
 // The C exports of fill and processing reach the board that the process bound.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "lib/tessel.h"
 #include "board/board_facts.h"
+#include "lib/tessel.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {
@@ -44,6 +48,46 @@ TEST(DrawExports, WorkOnTheBoundBoard) {
 #if defined(__x86_64__)
   EXPECT_EQ(checkMMX(), 0);
 #endif
+  frmClose(base);
+}
+
+// Page faults taken while one byte is written into each 4 KB page of [from, from + length).
+long faultsWritingPages(uintptr_t from, size_t length) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  for (size_t i = 0; i < length; i += 4096) reinterpret_cast<volatile uint8_t*>(from)[i] = 1;
+  getrusage(RUSAGE_SELF, &after);
+  return after.ru_minflt - before.ru_minflt;
+}
+
+// The exports that write frame memory in bulk announce the span they write to the driver, and the
+// simulated board maps it writable in pieces of 64 KB: after a small write at the top left of a
+// fresh window, the rest of its first 64 KB takes no page fault, where a fresh window takes one a
+// page.
+TEST(DrawExports, BulkWritesAnnounceTheirSpan) {
+  SimStore store;
+  const std::string shortRaw = store.dir() + "/line.raw", picture = store.dir() + "/small.bmp";
+  std::ofstream(shortRaw, std::ios::binary) << std::string(640, '\x40');
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  ASSERT_NE(frmOpen(board::kDeviceId, 0, &base, &io), 0);
+  ASSERT_EQ(csavedibm(picture.c_str(), 0, 0, 8, 2), 1);
+  constexpr size_t kRest = 0x10000 - 4096;  // the first piece but its first page
+  frmClose(base);
+  ASSERT_NE(frmOpen(board::kDeviceId, 0, &base, &io), 0);
+  const long fresh = faultsWritingPages(base + 4096, kRest);
+  if (fresh < 15) GTEST_SKIP() << "this kernel maps shared file pages for writing in larger pieces";
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"grabpaint", [] { EXPECT_EQ(grabpaint(0, 0, 8, 2, 7, 2), 1); }},
+      {"grabrestore", [&] { grabrestore(shortRaw.c_str()); }},  // one line of 512: a short file
+      {"cloaddibm", [&] { EXPECT_EQ(cloaddibm(picture.c_str(), 0, 0, 8, 2), 1); }},
+  };
+  for (const auto& [name, write] : writes) {
+    frmClose(base);
+    ASSERT_NE(frmOpen(board::kDeviceId, 0, &base, &io), 0);
+    write();
+    EXPECT_LE(faultsWritingPages(base + 4096, kRest), 1) << name << " (a fresh window: " << fresh << ")";
+  }
   frmClose(base);
 }
 
