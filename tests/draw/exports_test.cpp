@@ -52,7 +52,8 @@ TEST(DrawExports, WorkOnTheBoundBoard) {
 }
 
 // Page faults taken while one byte is written into each 4 KB page of [from, from + length).
-long faultsWritingPages(uintptr_t from, size_t length) {
+// Not instrumented: a sanitizer's shadow memory would take faults of its own.
+[[gnu::no_sanitize_address]] long faultsWritingPages(uintptr_t from, size_t length) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   for (size_t i = 0; i < length; i += 4096) reinterpret_cast<volatile uint8_t*>(from)[i] = 1;

@@ -340,7 +340,8 @@ TEST(SimDevice, ServesBothDriverNamesAndHonoursUnplug) {
 }
 
 // Page faults the process takes while it writes one byte into each 4 KB page of [from, from + length).
-long faultsWritingPages(uint8_t* from, size_t length) {
+// Not instrumented: a sanitizer's shadow memory would take faults of its own.
+[[gnu::no_sanitize_address]] long faultsWritingPages(uint8_t* from, size_t length) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   for (size_t i = 0; i < length; i += 4096) reinterpret_cast<volatile uint8_t*>(from)[i] = 1;
