@@ -1,6 +1,5 @@
 // The C exports of fill and processing reach the board that the process bound.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "board/board_facts.h"
 #include "lib/tessel.h"
+#include "tests/support/page_faults.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {
@@ -49,16 +49,6 @@ TEST(DrawExports, WorkOnTheBoundBoard) {
   EXPECT_EQ(checkMMX(), 0);
 #endif
   frmClose(base);
-}
-
-// Page faults taken while one byte is written into each 4 KB page of [from, from + length).
-// Not instrumented: a sanitizer's shadow memory would take faults of its own.
-[[gnu::no_sanitize_address]] long faultsWritingPages(uintptr_t from, size_t length) {
-  rusage before{}, after{};
-  getrusage(RUSAGE_SELF, &before);
-  for (size_t i = 0; i < length; i += 4096) reinterpret_cast<volatile uint8_t*>(from)[i] = 1;
-  getrusage(RUSAGE_SELF, &after);
-  return after.ru_minflt - before.ru_minflt;
 }
 
 // The exports that write frame memory in bulk announce the span they write to the driver, and the

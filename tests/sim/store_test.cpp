@@ -2,7 +2,6 @@
 // device behind both driver names.
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "board/board_facts.h"
 #include "sim/device.h"
+#include "tests/support/page_faults.h"
 #include "tests/support/sim_fixture.h"
 
 namespace tessel::test {
@@ -339,16 +339,6 @@ TEST(SimDevice, ServesBothDriverNamesAndHonoursUnplug) {
   EXPECT_TRUE(sim::Device::open(kNtDeviceName, store.sharedMachine(), &error));
 }
 
-// Page faults the process takes while it writes one byte into each 4 KB page of [from, from + length).
-// Not instrumented: a sanitizer's shadow memory would take faults of its own.
-[[gnu::no_sanitize_address]] long faultsWritingPages(uint8_t* from, size_t length) {
-  rusage before{}, after{};
-  getrusage(RUSAGE_SELF, &before);
-  for (size_t i = 0; i < length; i += 4096) reinterpret_cast<volatile uint8_t*>(from)[i] = 1;
-  getrusage(RUSAGE_SELF, &after);
-  return after.ru_minflt - before.ru_minflt;
-}
-
 // A bulk write announced for a window is taken without a page fault per page; ranges beyond the
 // window's end, or outside every window, are left alone.
 TEST(SimWindow, AnnouncedWritesTakeNoFaultPerPage) {
@@ -358,15 +348,16 @@ TEST(SimWindow, AnnouncedWritesTakeNoFaultPerPage) {
   uint8_t* announced = store.machine().mapWindow(0);
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(announced, nullptr);
-  const long plainFaults = faultsWritingPages(plain, kSpan);
+  const long plainFaults = faultsWritingPages(reinterpret_cast<uintptr_t>(plain), kSpan);
   if (plainFaults < 64) GTEST_SKIP() << "this kernel maps shared file pages for writing in larger pieces";
   // From an odd place inside the first piece on, and again over part of it: each piece once.
   sim::Machine::prepareWindowWrite(reinterpret_cast<uintptr_t>(announced) + 100, kSpan - 100);
   sim::Machine::prepareWindowWrite(reinterpret_cast<uintptr_t>(announced), 4096);
-  EXPECT_LE(faultsWritingPages(announced, kSpan), 2) << "against " << plainFaults << " unannounced";
+  EXPECT_LE(faultsWritingPages(reinterpret_cast<uintptr_t>(announced), kSpan), 2)
+      << "against " << plainFaults << " unannounced";
   // Past the end: the window's last page is mapped, the guard after it stays untouched.
   sim::Machine::prepareWindowWrite(reinterpret_cast<uintptr_t>(announced) + kWindowSize - 4096, 1 << 20);
-  EXPECT_LE(faultsWritingPages(announced + kWindowSize - 4096, 4096), 0);
+  EXPECT_LE(faultsWritingPages(reinterpret_cast<uintptr_t>(announced) + kWindowSize - 4096, 4096), 0);
   std::vector<uint8_t> elsewhere(8192);
   sim::Machine::prepareWindowWrite(reinterpret_cast<uintptr_t>(elsewhere.data()), elsewhere.size());
   EXPECT_TRUE(sim::Machine::unmapWindow(reinterpret_cast<uintptr_t>(plain)));
