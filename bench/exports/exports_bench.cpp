@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support/compare.h"
+#include "bench/support/export_board.h"
 #include "bench/support/filter_reference.h"
 #include "lib/tessel.h"
 
@@ -29,24 +29,6 @@ namespace {
 // then the C library's, not a copy inlined for a constant size.
 volatile size_t lineBytesAtRunTime = 640;
 volatile size_t pageBytesAtRunTime = 320000;
-
-struct Store {
-  Store() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    dir = pattern;
-    setenv("TESSEL_SIM_DIR", (dir + "/sim").c_str(), 1);
-  }
-  ~Store() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  std::string path(const char* name) const { return dir + "/" + name; }
-  std::string dir;
-};
 
 void readWhole(const std::string& path, uint8_t* to, size_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -114,7 +96,7 @@ void writeMappedBmp(const std::string& from, const std::string& path, size_t byt
   writeWhole(path, file.data(), file.size());
 }
 
-void files(const Store& store, uint8_t* frame) {
+void files(const BenchStore& store, uint8_t* frame) {
   const std::string raw = store.path("frame.raw"), bmp = store.path("frame.bmp"),
                     bmp24 = store.path("frame24.bmp");
   const std::string plain = store.path("plain.bin");
@@ -179,21 +161,12 @@ void files(const Store& store, uint8_t* frame) {
 int main() {
   using namespace tessel::bench;
   checkPinned("exports_bench");
-  Store store;
-  uintptr_t window = 0;
-  uint16_t io = 0;
-  if (frmOpen(TESSEL_DEVICE_ID, 0, &window, &io) == 0 || io == 0xFFFF || window == 0 ||
-      window == ~uintptr_t{0}) {
-    std::fprintf(stderr, "exports_bench: no board (error %d)\n", cgeterr());
-    return 1;
-  }
-  outb(0, 0x50);  // show frame memory, capture stopped, interlaced format
-  outb(1, 0);     // access page 0, 8-bit precision
-  auto* frame = reinterpret_cast<uint8_t*>(window);
+  BenchStore store;
+  uint8_t* frame = bindBenchBoard("exports_bench");
   srand(1);
   for (size_t i = 0; i < 0x200000; ++i) frame[i] = static_cast<uint8_t>(rand());
   processing(frame);
   files(store, frame);
-  frmClose(window);
+  frmClose(reinterpret_cast<uintptr_t>(frame));
   return 0;
 }

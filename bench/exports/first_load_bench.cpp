@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support/compare.h"
+#include "bench/support/export_board.h"
 #include "lib/tessel.h"
 
 namespace tessel::bench {
@@ -30,21 +30,9 @@ constexpr int kRounds = 41;
 
 enum class Load { Raw, RawReference, Bmp, BmpReference };
 
-uint8_t* bindBoard() {
-  uintptr_t window = 0;
-  uint16_t io = 0;
-  if (frmOpen(TESSEL_DEVICE_ID, 0, &window, &io) == 0 || io == 0xFFFF || window == 0) {
-    std::fprintf(stderr, "first_load_bench: no board (error %d)\n", cgeterr());
-    std::exit(1);
-  }
-  outb(0, 0x50);  // show frame memory, capture stopped, interlaced format
-  outb(1, 0);     // access page 0, 8-bit precision
-  return reinterpret_cast<uint8_t*>(window);
-}
-
 // One load in this fresh process; prints its nanoseconds.
 int child(Load load, const char* path) {
-  uint8_t* frame = bindBoard();
+  uint8_t* frame = bindBenchBoard("first_load_bench");
   for (size_t i = 0; i < kAccessPageBytes; i += 4096) frame[i] = 0;
   const auto start = std::chrono::steady_clock::now();
   bool ok = true;
@@ -123,17 +111,11 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
     return child(static_cast<Load>(std::atoi(argv[2])), argv[3]);
   checkPinned("first_load_bench");
-  std::string pattern = (std::filesystem::temp_directory_path() / "tessel-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = pattern;
-  setenv("TESSEL_SIM_DIR", (dir + "/sim").c_str(), 1);
-  const std::string raw = dir + "/frame.raw";
-  const std::string bmp = dir + "/frame.bmp";
+  const BenchStore store;
+  const std::string raw = store.path("frame.raw");
+  const std::string bmp = store.path("frame.bmp");
   {
-    uint8_t* frame = bindBoard();
+    uint8_t* frame = bindBenchBoard("first_load_bench");
     srand(1);
     for (size_t i = 0; i < kAccessPageBytes; ++i) frame[i] = static_cast<uint8_t>(rand());
     if (grabstore(raw.c_str()) == 0 || csavedibm(bmp.c_str(), 0, 0, 640, 512) == 0) {
@@ -150,7 +132,5 @@ int main(int argc, char** argv) {
   compareFirstLoads(
       self, {"cloaddibm 8-bit 640x512, first in a process", "open + read + close, first in a process", 0},
       Load::Bmp, Load::BmpReference, bmp);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return 0;
 }

@@ -8,20 +8,19 @@
 
 namespace tessel {
 
-// Not cleared (every byte used is read first), and starting `offset` bytes past a cache-line
-// boundary, so that lines starting `offset` bytes into the file are copied out a cache line at a
-// time. Empty when asked for no bytes or when the memory cannot be had.
+// Not cleared (every byte used is read first), and starting on a cache-line boundary. Empty when
+// asked for no bytes or when the memory cannot be had.
 class ReadBuffer {
  public:
   static constexpr size_t kCacheLine = 64;
 
-  explicit ReadBuffer(size_t size, size_t offset = 0) {
+  explicit ReadBuffer(size_t size) {
     if (size == 0) return;
-    storage_.reset(new (std::nothrow) uint8_t[size + 2 * kCacheLine]);
+    storage_.reset(new (std::nothrow) uint8_t[size + kCacheLine]);
     if (!storage_) return;
     const auto start = reinterpret_cast<uintptr_t>(storage_.get());
     const uintptr_t aligned = (start + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1};
-    data_ = storage_.get() + (aligned - start) + (kCacheLine - offset % kCacheLine) % kCacheLine;
+    data_ = storage_.get() + (aligned - start);
   }
   explicit operator bool() const { return data_ != nullptr; }
   uint8_t* data() const { return data_; }
