@@ -113,7 +113,10 @@ void filterPicture(uint8_t* picture, const FilterWeights& weights, FilterPath pa
 
 int32_t filterFrame(LibraryState& s, const int16_t record[12]) {
   std::copy_n(record, s.filterKernel.size(), s.filterKernel.begin());
-  if (frameBound(s)) filterPicture(frameAt(s, 0), weightsOf(s.filterKernel.data()), fastestFilterPath());
+  if (!frameBound(s)) return 1;
+  // Every line of the picture is written back.
+  prepareFrameWrite(s, 0, (kFilterLines - 1) * kPitch + kFilterWidth);
+  filterPicture(frameAt(s, 0), weightsOf(s.filterKernel.data()), fastestFilterPath());
   return 1;
 }
 

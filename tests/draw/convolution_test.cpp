@@ -166,6 +166,8 @@ TEST(FilterFrame, FiltersTheMemoryBaseAsOnePictureInAnyFormat) {
   const auto window = rig.snapshot();
   EXPECT_TRUE(std::equal(window.begin(), window.begin() + kPictureBytes, model(picture, r).begin()));
   EXPECT_TRUE(std::equal(window.begin() + kPictureBytes, window.end(), before.begin() + kPictureBytes));
+  // The picture was announced to the driver as one bulk write.
+  EXPECT_EQ(rig.library.unannouncedChanges(before, rig.window()), 0u);
 }
 
 TEST(FilterFrame, WorksFromTheMemoryBaseAndKeepsTheKernelWithoutFrameMemory) {
@@ -179,6 +181,7 @@ TEST(FilterFrame, WorksFromTheMemoryBaseAndKeepsTheKernelWithoutFrameMemory) {
   EXPECT_EQ(window[0x80000], 0);
   EXPECT_EQ(window[0x80000 + 511 * kPitch + 639], 0);
   EXPECT_EQ(window[0x80000 + 640], before[0x80000 + 640]);
+  EXPECT_TRUE(rig.library.announcedWrites().empty()) << "only the driver path announces";
 
   rig.state().frame.memoryBase = 0;
   const Record other = centre(256);

@@ -69,9 +69,16 @@ TEST_P(FillTest, ClipsAndAddressesEveryFormat) {
                                     << ", " << c.h << ")");
     rig.setFormat(c.format);
     const auto before = rig.fillWindow(1);
+    rig.library.forgetAnnouncements();
     ASSERT_EQ(fillRect(rig.state(), c.x, c.y, c.w, c.h, 0x1A5, 2), 1);
     const auto expected = painted(before, c.format, c.cx, c.cy, c.cw, c.ch, [](uint8_t) { return 0xA5; });
     EXPECT_TRUE(rig.snapshot() == expected);
+    // On the driver path the span written was announced first; the other path has no driver.
+    if (GetParam()) {
+      EXPECT_EQ(rig.library.unannouncedChanges(before, rig.window()), 0u);
+    } else {
+      EXPECT_TRUE(rig.library.announcedWrites().empty());
+    }
   }
 }
 

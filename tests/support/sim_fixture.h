@@ -43,8 +43,14 @@ class SimStore {
 void connectInput(SimStore& store, sim::InputKind kind, uint32_t level = 0,
                   const std::vector<uint16_t>* picture = nullptr);
 
+// A bulk write of frame memory that the library announced to the driver.
+struct WriteAnnouncement {
+  uintptr_t address = 0;
+  size_t length = 0;
+};
+
 // A LibraryState of its own (not the process's), reaching the store's machine through its own
-// device and port space, on the path chosen.
+// device and port space, on the path chosen. The device keeps what the library announces.
 class SimLibrary {
  public:
   SimLibrary(SimStore& store, bool platformIsNt);
@@ -52,9 +58,15 @@ class SimLibrary {
   LibraryState& state() { return *state_; }
   // Binds board `index` with frmOpen's logic; returns the handle.
   intptr_t bind(int32_t index = 0);
+  const std::vector<WriteAnnouncement>& announcedWrites() const { return announced_; }
+  void forgetAnnouncements() { announced_.clear(); }
+  // Bytes of the window that differ from `before` (a snapshot of the whole window) and lie in no
+  // announced write.
+  size_t unannouncedChanges(const std::vector<uint8_t>& before, const uint8_t* window) const;
 
  private:
   class Drivers;
+  std::vector<WriteAnnouncement> announced_;
   std::unique_ptr<Drivers> drivers_;
   std::unique_ptr<sim::PortBus> ports_;
   std::unique_ptr<LibraryState> state_;

@@ -114,6 +114,8 @@ TEST(TextDraw, LinesLandWhereTheMemoryFormatPutsThem) {
       for (uint32_t x = 5; x < 5 + w; ++x) painted += board.memory()[offset + x] == 9;
     EXPECT_EQ(painted, 3 * w) << "format " << int{c.format};
     EXPECT_EQ(differences(std::vector<uint8_t>(board::kWindowSize, 0), board.memory()), 3 * w);
+    // The box's lines were announced to the driver as one bulk write before they were written.
+    EXPECT_EQ(board.library().unannouncedChanges(std::vector<uint8_t>(board::kWindowSize, 0), board.memory()), 0u);
   }
 }
 
@@ -135,6 +137,8 @@ TEST(TextDraw, CutAtTheRightEdgeAndTheLastLine) {
   const auto w = static_cast<size_t>(widthOf(big, U"W"));
   EXPECT_EQ(differences(std::vector<uint8_t>(board::kWindowSize, 200), field.memory()), w * 6);
   EXPECT_EQ(field.memory()[255 * 1024], 1);
+  for (TextBoard* cut : {&board, &field})
+    EXPECT_EQ(cut->library().unannouncedChanges(std::vector<uint8_t>(board::kWindowSize, 200), cut->memory()), 0u);
 }
 
 TEST(TextDraw, RefusalsDrawNothing) {

@@ -40,6 +40,7 @@ class TextBoard {
                      bool platformIsNt = true);
   LibraryState& state() { return library_.state(); }
   SimStore& store() { return store_; }
+  SimLibrary& library() { return library_; }
   uint8_t* memory() { return store_.frame(); }
   // Pixel (x, y) in the Mix format.
   uint8_t& at(int32_t x, int32_t y) { return store_.frame()[x + 1024 * y]; }
