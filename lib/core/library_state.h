@@ -70,8 +70,15 @@ struct LibraryState {
   bool windowReleased = false;
   int32_t lastError = 0;  // a LibError; successful operations never clear it
   PciConfigCache pciCache;
-  // The line buffer every raw and BMP transfer passes its lines through.
-  std::array<uint8_t, kLineBufferSize> lineBuffer{};
+  // The line buffer every raw and BMP transfer passes its lines through; made, zeroed, on first
+  // use, like the text and live view state below. Kept off the state's own storage: in the
+  // library's static data it would push the statics that every program touches onto a page beyond
+  // the one the loader zeroes anyway, which costs each program two page faults at start.
+  std::array<uint8_t, kLineBufferSize>& lineBuffer() {
+    if (!lineBufferStore) lineBufferStore = std::make_shared<std::array<uint8_t, kLineBufferSize>>();
+    return *lineBufferStore;
+  }
+  std::shared_ptr<std::array<uint8_t, kLineBufferSize>> lineBufferStore;
   // The font record of text drawing, in the 60-byte layout of the font record.
   std::array<uint8_t, 60> fontRecord{};
   // Text drawing's rasteriser and the font made from the record last drawn with; made on first use.

@@ -71,7 +71,7 @@ void storeRow(LibraryState& s, const RowPlan& plan, int32_t i, const uint8_t* sp
 bool loadShortRows(LibraryState& s, platform::File& file, const RowPlan& plan,
                    std::span<const uint8_t> held) {
   const size_t length = plan.rowLength;
-  const size_t kept = std::min(length, s.lineBuffer.size());
+  const size_t kept = std::min(length, s.lineBuffer().size());
   const int32_t rowsPerRead = static_cast<int32_t>(std::min<size_t>(plan.h, kReadBuffer / length));
   // Rows start on a cache line when their length is a multiple of it (24-bit rows of a multiple
   // of 64 pixels), for the copy into the buffer and the conversion out of it.
@@ -94,12 +94,12 @@ bool loadShortRows(LibraryState& s, platform::File& file, const RowPlan& plan,
     for (size_t k = 0; k < whole; ++k)
       storeRow(s, plan, i + static_cast<int32_t>(k), chunk + k * length + plan.span.start);
     if (!ok || got < wanted) {
-      if (whole > 0) std::memcpy(s.lineBuffer.data(), chunk + (whole - 1) * length, kept);
-      std::memcpy(s.lineBuffer.data(), chunk + whole * length, std::min(got - whole * length, kept));
+      if (whole > 0) std::memcpy(s.lineBuffer().data(), chunk + (whole - 1) * length, kept);
+      std::memcpy(s.lineBuffer().data(), chunk + whole * length, std::min(got - whole * length, kept));
       s.fail(ErrFileRead);
       return false;
     }
-    std::memcpy(s.lineBuffer.data(), chunk + (rows - 1) * length, kept);
+    std::memcpy(s.lineBuffer().data(), chunk + (rows - 1) * length, kept);
     i += rows;
   }
   return true;
@@ -112,13 +112,13 @@ bool loadLongRows(LibraryState& s, platform::File& file, const RowPlan& plan) {
   for (int32_t i = 0; i < plan.h; ++i) {
     uint8_t last = 0;
     const bool ok = skipForward(file, plan.span.start) &&
-                    readExactly(file, s.lineBuffer.data(), plan.span.length) &&
+                    readExactly(file, s.lineBuffer().data(), plan.span.length) &&
                     (after == 0 || (skipForward(file, after - 1) && readExactly(file, &last, 1)));
     if (!ok) {
       s.fail(ErrFileRead);
       return false;
     }
-    storeRow(s, plan, i, s.lineBuffer.data());
+    storeRow(s, plan, i, s.lineBuffer().data());
   }
   return true;
 }
@@ -186,7 +186,7 @@ class DirectRows {
   // The part of [from, to) that `length` bytes at `source`, stored from `at` on, cover.
   void copyWithin(const uint8_t* source, size_t at, size_t length, size_t from, size_t to) {
     const size_t first = std::max(from, at), end = std::min(to, at + length);
-    if (first < end) std::memcpy(s_.lineBuffer.data() + first, source + (first - at), end - first);
+    if (first < end) std::memcpy(s_.lineBuffer().data() + first, source + (first - at), end - first);
   }
 
   LibraryState& s_;
@@ -210,7 +210,7 @@ bool readsDirect(const RowPlan& plan) {
 // more than the load itself.
 bool loadRowsDirect(LibraryState& s, platform::File& file, const RowPlan& plan) {
   const size_t length = plan.rowLength;
-  const size_t kept = std::min(length, s.lineBuffer.size());
+  const size_t kept = std::min(length, s.lineBuffer().size());
   DirectRows rows(s, plan);
   const int32_t rowsPerRead = IOV_MAX / rows.partsPerRow();
   std::array<iovec, IOV_MAX> parts;

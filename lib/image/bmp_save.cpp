@@ -55,7 +55,7 @@ int32_t saveBmp(LibraryState& s, const char* path, int32_t x, int32_t y, int32_t
   const size_t wanted = bmp::kSavedDataOffset + rowLength * area.h;
   if (done >= bmp::kSavedDataOffset) {
     const size_t row = std::min<size_t>((done - bmp::kSavedDataOffset) / rowLength, area.h - 1);
-    std::memcpy(s.lineBuffer.data(), parts[2 + row].iov_base, rowLength);
+    std::memcpy(s.lineBuffer().data(), parts[2 + row].iov_base, rowLength);
   }
   if (!ok || done < wanted || !file->commit()) {
     s.fail(ErrFileWrite);

@@ -20,7 +20,7 @@ uint8_t* lineAt(const LibraryState& s, uint32_t offset) { return frameAt(s, 0) +
 
 // The buffer keeps the last line that passed through it, as a line-by-line transfer leaves it.
 void keepInLineBuffer(LibraryState& s, const uint8_t* line, size_t length) {
-  std::memcpy(s.lineBuffer.data(), line, length);
+  std::memcpy(s.lineBuffer().data(), line, length);
 }
 
 }  // namespace
@@ -159,8 +159,8 @@ int32_t restoreRawImage(LibraryState& s, const char* path) {
   if (read.whole < layout.reachable) {
     // The short line: the bytes read, over what the line buffer held (the line before it, if
     // any), stored whole.
-    std::memcpy(s.lineBuffer.data(), read.partial, read.partialLength);
-    std::memcpy(lineAt(s, layout.offsets[read.whole]), s.lineBuffer.data(), length);
+    std::memcpy(s.lineBuffer().data(), read.partial, read.partialLength);
+    std::memcpy(lineAt(s, layout.offsets[read.whole]), s.lineBuffer().data(), length);
     s.fail(read.ok && platform::lastError() == platform::kErrorHandleEof ? ErrEndOfFile : ErrFileRead);
     return 0;
   }

@@ -289,7 +289,7 @@ TEST(BmpLoad, LineBufferEndsWithTheAreasTopRow) {
     const size_t topRow = static_cast<size_t>(c.H - 1);
     const size_t kept = std::min(row, kLineBufferSize);
     const uint8_t* expected = file.data() + dataOffset + topRow * row;
-    EXPECT_EQ(0, std::memcmp(rig.state().lineBuffer.data(), expected, kept));
+    EXPECT_EQ(0, std::memcmp(rig.state().lineBuffer().data(), expected, kept));
   }
 }
 
@@ -335,12 +335,12 @@ struct Outcome {
 // keep grey rows off the direct way into frame memory.
 Outcome loadKnowingSize(ImageRig& rig, const std::vector<uint8_t>& file, Rect r, bool sizeKnown) {
   for (size_t i = 0; i < kLineBufferSize; ++i)
-    rig.state().lineBuffer[i] = patternByte(5, static_cast<uint32_t>(i));
+    rig.state().lineBuffer()[i] = patternByte(5, static_cast<uint32_t>(i));
   rig.state().lastError = 0;
   rig.files().sizeUnknown = !sizeKnown;
   const Loaded l = load(rig, file, r);
   return {l.result, l.error, std::vector<uint8_t>(rig.window(), rig.window() + board::kWindowSize),
-          rig.state().lineBuffer};
+          rig.state().lineBuffer()};
 }
 
 // An 8-bit picture whose pixels differ from row to row and column to column, and whose palette

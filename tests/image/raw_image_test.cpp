@@ -131,8 +131,8 @@ TEST(RawImage, ShortFilesLeaveTheLinesLoadedSoFar) {
     for (size_t i = 0; i < file.size(); ++i) file[i] = patternByte(6, static_cast<uint32_t>(i));
     const std::string path = rig.path("short.raw");
     writeFileBytes(path, file);
-    for (size_t i = 0; i < kLineBufferSize; ++i) rig.state().lineBuffer[i] = static_cast<uint8_t>(i * 7);
-    const auto bufferBefore = rig.state().lineBuffer;
+    for (size_t i = 0; i < kLineBufferSize; ++i) rig.state().lineBuffer()[i] = static_cast<uint8_t>(i * 7);
+    const auto bufferBefore = rig.state().lineBuffer();
     rig.files().readFailsAt = c.readFailsAt;
 
     EXPECT_EQ(restoreRawImage(rig.state(), path.c_str()), 0);
@@ -191,13 +191,13 @@ TEST(RawImage, DirectoryFailsAsUnopenedAndChangesNothing) {
                      rig.state().frame.ioBase, rig.state().frame.driverHandle);
     }
     const std::vector<uint8_t> before(rig.window(), rig.window() + board::kWindowSize);
-    const auto bufferBefore = rig.state().lineBuffer;
+    const auto bufferBefore = rig.state().lineBuffer();
     const std::string directory = rig.path("frames.raw");
     std::filesystem::create_directory(directory);
     EXPECT_EQ(restoreRawImage(rig.state(), directory.c_str()), 0);
     EXPECT_EQ(rig.state().lastError, ErrFileOpen);
     EXPECT_EQ(0, std::memcmp(rig.window(), before.data(), before.size()));
-    EXPECT_TRUE(rig.state().lineBuffer == bufferBefore);
+    EXPECT_TRUE(rig.state().lineBuffer() == bufferBefore);
   }
 }
 
