@@ -2,10 +2,14 @@
 // the rectangle test.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <stdexcept>
 
 #include "tools/common/board_binding.h"
 #include "tools/common/decimal.h"
+#include "tools/common/descriptor_io.h"
 #include "tools/common/frame_rectangle.h"
 #include "tools/common/image_path.h"
 #include "tools/common/option_reader.h"
@@ -125,12 +129,19 @@ TEST(SettingPattern, Keywords) {
   EXPECT_EQ(matchKeyword("string:abcdef", "string", 3), "abc");
 }
 
-std::vector<std::string> readAll(std::string input) {
-  std::FILE* file = input.empty() ? std::fopen("/dev/null", "r") : fmemopen(input.data(), input.size(), "r");
-  ScriptReader reader(file, false);
+// The lines of `input`, read from a pipe as a script comes from standard input.
+std::vector<std::string> readAll(const std::string& input) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe");
+  EXPECT_TRUE(writeAll(ends[1], input));  // a pipe holds 64 KB: all of it goes in before any is read
+  close(ends[1]);
+  ByteReader bytes(ends[0]);
+  ScriptReader reader(bytes, false);
   std::vector<std::string> lines;
   for (std::string line; reader.nextLine(line);) lines.push_back(line);
-  std::fclose(file);
+  EXPECT_TRUE(bytes.ended());
+  EXPECT_FALSE(bytes.failed());
+  close(ends[0]);
   return lines;
 }
 
@@ -140,9 +151,20 @@ TEST(ScriptReader, LinesTrimmedAndCut) {
   EXPECT_EQ(readAll("fill  \t\n\n  \nlast"), (Lines{"fill", "", "", "last"}));
   EXPECT_EQ(readAll("a\r\nb\r\n"), (Lines{"a", "b"}));
   EXPECT_EQ(readAll("a\rb\n"), (Lines{"a\rb"}));
+  EXPECT_EQ(readAll("a\r"), (Lines{"a\r"}));
   // 199 characters fit a line; the rest is the next line.
   std::string longLine = std::string(199, 'a') + "bc\n";
   EXPECT_EQ(readAll(longLine), (Lines{std::string(199, 'a'), "bc"}));
+  // The reader takes 4096 bytes at a time: a carriage return that ends one read and the line feed
+  // that begins the next are one line end, and a line across two reads is one line.
+  const std::string filler(99, 'x');
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += filler + "\n";  // 4000 bytes
+  Lines acrossLineEnd(40, filler), acrossLine(40, filler);
+  acrossLineEnd.insert(acrossLineEnd.end(), {std::string(95, 'z'), "tail"});  // "\r" is byte 4095
+  acrossLine.push_back(std::string(150, 'w'));
+  EXPECT_EQ(readAll(input + std::string(95, 'z') + "\r\ntail\n"), acrossLineEnd);
+  EXPECT_EQ(readAll(input + std::string(150, 'w') + "\n"), acrossLine);
 }
 
 TEST(ToolIdentity, TextsFitTheirBuffers) {

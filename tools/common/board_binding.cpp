@@ -1,11 +1,11 @@
 // Binding the board with the driver requests, then handing it to the library.
 #include "tools/common/board_binding.h"
 
-#include <cstdio>
 #include <string>
 
 #include "board/board_facts.h"
 #include "lib/tessel.h"
+#include "tools/common/descriptor_io.h"
 #include "tools/common/print.h"
 
 namespace tessel::tools {
@@ -15,8 +15,7 @@ namespace {
 // exactly as they are on standard output.
 void printReason(const Tool& tool, const std::string& reason) {
   if (reason.empty()) return;
-  flushOutput();
-  std::fprintf(stderr, "%s: %s\n", asciiLower(tool.identity().internalName).c_str(), reason.c_str());
+  writeAll(kStandardError, asciiLower(tool.identity().internalName) + ": " + reason + "\n");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ bool readFromTerminal(int fd) {
 
 }  // namespace
 
-bool readYesNoKey(std::FILE* fallback) {
+bool readYesNoKey(int fallback) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     if (tcgetattr(fd, &savedSettings) == 0) {
@@ -71,9 +71,12 @@ bool readYesNoKey(std::FILE* fallback) {
   }
   // Without a terminal one line answers: its characters count as keys, and a line that holds
   // neither Y nor N declines, as the end of the input does.
-  for (int key; (key = std::getc(fallback)) != EOF && key != '\n';)
+  for (unsigned char key = 0;;) {
+    const ssize_t got = read(fallback, &key, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || key == '\n') return false;
     if (char answer = answerOf(key)) return answer == 'Y';
-  return false;
+  }
 }
 
 }  // namespace tessel::tools

@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/code_page.h"
+#include "tools/common/descriptor_io.h"
 
 namespace tessel::tools {
 namespace {
@@ -34,12 +35,7 @@ std::string substitute(std::string_view format, std::string_view value) {
 
 }  // namespace
 
-void printText(std::string_view utf8) {
-  std::string text = inCodePage(utf8);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-void flushOutput() { std::fflush(stdout); }
+void printText(std::string_view utf8) { writeAll(kStandardOutput, inCodePage(utf8)); }
 
 int printMessage(const Tool& tool, int caption, int message, ...) {
   std::string captionText = caption != 0 ? tool.catalogue().text(caption) : tool.identity().fileDescription;
@@ -52,7 +48,7 @@ int printMessage(const Tool& tool, int caption, int message, ...) {
   std::string text = inCodePage(formatted);
   if (text.size() >= kMessageBufferSize) return -1;
   std::string line = inCodePage(captionText) + ": " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  writeAll(kStandardOutput, line);
   return static_cast<int>(line.size());
 }
 

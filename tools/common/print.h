@@ -9,10 +9,9 @@
 
 namespace tessel::tools {
 
-// Writes `utf8` converted to the user's code page. Output is buffered: flushOutput() makes it
-// visible, as before waiting for a key or a line.
+// Writes `utf8` converted to the user's code page, at once: nothing waits in a buffer, so a prompt
+// shows before the tool waits for a key or a line.
 void printText(std::string_view utf8);
-void flushOutput();
 
 // One catalogue message as "caption: text\n". Caption 0 is the tool's FileDescription. The text is
 // the catalogue's format filled printf-style; a text longer than its 199-byte buffer (in the

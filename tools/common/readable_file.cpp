@@ -1,22 +1,24 @@
 // Opening a path for reading as a file.
 #include "tools/common/readable_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 namespace tessel::tools {
 
-std::FILE* openFileForReading(const char* path, const char* mode) {
-  std::FILE* file = std::fopen(path, mode);
-  if (file == nullptr) return nullptr;
+int openFileForReading(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat status {};
-  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
     errno = EISDIR;
-    return nullptr;
+    return -1;
   }
-  return file;
+  return fd;
 }
 
 PathKind examinePath(const char* path) {

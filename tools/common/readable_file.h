@@ -2,14 +2,13 @@
 // without opening it.
 #pragma once
 
-#include <cstdio>
-
 namespace tessel::tools {
 
-// fopen(path, mode) for a path that names a file. A directory is no file: the C library opens it,
-// but its first read fails, so a script would end at once as if it were empty and an existing
-// directory would be taken for a file to overwrite. Returns nullptr for a directory.
-std::FILE* openFileForReading(const char* path, const char* mode);
+// A descriptor open for reading on a path that names a file, or -1 (errno tells why). A directory
+// is no file: the system opens it, but its first read fails, so a script would end at once as if
+// it were empty and an existing directory would be taken for a file to overwrite. It gives -1 with
+// EISDIR.
+int openFileForReading(const char* path);
 
 // What a path names, found without opening it, so that a pipe with no writer cannot make the
 // question hang. Anything there counts, also a file the user may not read (it would still be

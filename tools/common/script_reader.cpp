@@ -8,20 +8,17 @@ namespace tessel::tools {
 
 bool ScriptReader::nextLine(std::string& line) {
   line.clear();
-  if (std::feof(input_) || std::ferror(input_)) return false;
-  if (prompt_) {
-    printText(">");
-    flushOutput();
-  }
+  if (input_.ended() || input_.failed()) return false;
+  if (prompt_) printText(">");
   while (line.size() < kScriptLineBufferSize - 1) {
-    int c = std::getc(input_);
-    if (c == EOF) break;
+    int c = input_.next();
+    if (c == ByteReader::kEnd) break;
     if (c == '\r') {
-      int next = std::getc(input_);
+      int next = input_.next();
       if (next == '\n') {
         c = '\n';
-      } else if (next != EOF) {
-        std::ungetc(next, input_);
+      } else if (next != ByteReader::kEnd) {
+        input_.back();
       }
     }
     line.push_back(static_cast<char>(c));

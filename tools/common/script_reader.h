@@ -2,9 +2,10 @@
 // with the line's trailing blanks, tabs and line feeds removed.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "tools/common/descriptor_io.h"
 
 namespace tessel::tools {
 
@@ -13,7 +14,7 @@ inline constexpr size_t kScriptLineBufferSize = 200;  // a line holds at most 19
 class ScriptReader {
  public:
   // Reads from `input` (not owned); `prompt` prints ">" before every line (standard input).
-  ScriptReader(std::FILE* input, bool prompt) : input_(input), prompt_(prompt) {}
+  ScriptReader(ByteReader& input, bool prompt) : input_(input), prompt_(prompt) {}
 
   // The loop of the script tools: while the input's end is not reached, prompt and read the next
   // line. False when nothing more can be read (end of input or a read error). A line longer than
@@ -21,7 +22,7 @@ class ScriptReader {
   bool nextLine(std::string& line);
 
  private:
-  std::FILE* input_;
+  ByteReader& input_;
   bool prompt_;
 };
 

@@ -1,9 +1,10 @@
 // The script tools' main sequence.
 #include "tools/common/script_tool.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "tools/common/board_binding.h"
+#include "tools/common/descriptor_io.h"
 #include "tools/common/option_reader.h"
 #include "tools/common/print.h"
 #include "tools/common/readable_file.h"
@@ -13,11 +14,6 @@ namespace tessel::tools {
 namespace {
 
 constexpr OptionSpec kOptions[] = {{'i', OptionKind::Number}, {'h', OptionKind::Usage}};
-
-int finish(int status) {
-  flushOutput();
-  return status;
-}
 
 }  // namespace
 
@@ -32,34 +28,35 @@ int runScriptTool(int argc, char** argv, const ToolDescription& description, int
       break;
     case ReadOutcome::Usage:
       printUsage(tool);
-      return finish(1);
+      return 1;
     case ReadOutcome::WrongOption:
     case ReadOutcome::PathTooLong:
       printMessage(tool, 0, wrongOptionMessage);
-      return finish(1);
+      return 1;
   }
 
   BoardBinding binding(tool);
   if (binding.openBoard(commandLine.value('i', 0)) == 0) {
     printBindingFailed(tool);
-    return finish(1);
+    return 1;
   }
 
-  std::FILE* input = stdin;
+  int input = kStandardInput;
   if (commandLine.file) {
-    input = openFileForReading(commandLine.file->c_str(), "r");
-    if (input == nullptr) {
+    input = openFileForReading(commandLine.file->c_str());
+    if (input < 0) {
       printText("cant open file.\n");
       binding.closeBoard();
-      return finish(1);
+      return 1;
     }
   }
-  ScriptReader reader(input, !commandLine.file);
+  ByteReader bytes(input);
+  ScriptReader reader(bytes, !commandLine.file);
   for (std::string line; reader.nextLine(line);)
     if (!runLine(line)) break;
-  std::fclose(input);
+  ::close(input);
   binding.closeBoard();
-  return finish(0);
+  return 0;
 }
 
 }  // namespace tessel::tools

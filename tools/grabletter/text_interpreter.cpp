@@ -7,6 +7,7 @@
 #include <span>
 
 #include "lib/tessel.h"
+#include "tools/common/descriptor_io.h"
 #include "tools/common/print.h"
 #include "tools/common/script_reader.h"
 #include "tools/common/setting_pattern.h"
@@ -86,7 +87,7 @@ void printList(const TextSettings& s) {
   out += numbers;
   out += s.text;
   out += '\n';
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  writeAll(kStandardOutput, out);
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ void saveImage(const Tool& tool, const std::string& path, const FrameRectangle& 
   if (kind == PathKind::RegularFile) {
     printMessage(tool, kFileCaption, kOverwriteQuestion);
     printText("(Y/N)");
-    flushOutput();
     if (!readYesNoKey()) {
       printMessage(tool, kFileCaption, kDeclined);
       return;

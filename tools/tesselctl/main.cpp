@@ -11,6 +11,7 @@
 #include "lib/panel/panel_session.h"
 #include "lib/panel/settings_file.h"
 #include "lib/tessel.h"
+#include "tools/common/descriptor_io.h"
 #include "tools/common/driver_link.h"
 #include "tools/common/tool_identity.h"
 #include "tools/tesselctl/assignment.h"
@@ -146,7 +147,10 @@ int run(const CommandLine& line) {
   LibraryState& library = session.library();
   // --trace: one line a write, "write8 OFFSET 0xVALUE" or "write16 ...".
   WriteFilterPort trace(session.port(), [](uint16_t offset, uint16_t value, int width) {
-    std::fprintf(stderr, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
+    char text[32];
+    const int length =
+        std::snprintf(text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
+    tools::writeAll(tools::kStandardError, std::string_view(text, static_cast<size_t>(length)));
     return true;
   });
   panel::RegisterPort& port = line.trace ? static_cast<panel::RegisterPort&>(trace) : session.port();
@@ -215,7 +219,5 @@ int main(int argc, char** argv) {
     printOut("tesselctl (Tessel) " + tools::readToolIdentity(kVersion).productVersion + "\n");
     return kDone;
   }
-  const int status = run(*line);
-  std::fflush(stdout);
-  return status;
+  return run(*line);
 }

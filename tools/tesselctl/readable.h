@@ -2,7 +2,7 @@
 // hold the tool) that opens for reading.
 #pragma once
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "tools/common/readable_file.h"
 
@@ -10,9 +10,9 @@ namespace tessel::tools::ctl {
 
 inline bool readable(const char* path) {
   if (examinePath(path) != PathKind::RegularFile) return false;
-  std::FILE* file = openFileForReading(path, "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
+  const int fd = openFileForReading(path);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 
