@@ -71,7 +71,7 @@ void storeRow(LibraryState& s, const RowPlan& plan, int32_t i, const uint8_t* sp
 bool loadShortRows(LibraryState& s, platform::File& file, const RowPlan& plan,
                    std::span<const uint8_t> held) {
   const size_t length = plan.rowLength;
-  const size_t kept = std::min(length, s.lineBuffer().size());
+  const size_t kept = std::min(length, kLineBufferSize);
   const int32_t rowsPerRead = static_cast<int32_t>(std::min<size_t>(plan.h, kReadBuffer / length));
   // Rows start on a cache line when their length is a multiple of it (24-bit rows of a multiple
   // of 64 pixels), for the copy into the buffer and the conversion out of it.
@@ -210,7 +210,7 @@ bool readsDirect(const RowPlan& plan) {
 // more than the load itself.
 bool loadRowsDirect(LibraryState& s, platform::File& file, const RowPlan& plan) {
   const size_t length = plan.rowLength;
-  const size_t kept = std::min(length, s.lineBuffer().size());
+  const size_t kept = std::min(length, kLineBufferSize);
   DirectRows rows(s, plan);
   const int32_t rowsPerRead = IOV_MAX / rows.partsPerRow();
   std::array<iovec, IOV_MAX> parts;
