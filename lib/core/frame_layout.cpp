@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board_facts.h"
+#include "lib/core/frame_memory.h"
 #include "lib/core/lib_error.h"
 #include "lib/core/port_access.h"
 
@@ -31,7 +32,7 @@ uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y) {
   return tenBit ? 2 * offset : offset;
 }
 
-FrameSpan rectSpan(MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t h) {
+void prepareRectWrite(const LibraryState& s, MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t h) {
   // The first and last line of each field are among the first two and the last two lines.
   uint32_t first = UINT32_MAX, end = 0;
   for (int32_t line : {y, y + std::min(h, 2) - 1, y + std::max(h - 2, 0), y + h - 1}) {
@@ -39,7 +40,7 @@ FrameSpan rectSpan(MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t
     first = std::min(first, offset);
     end = std::max(end, offset + static_cast<uint32_t>(w));
   }
-  return {first, end - first};
+  prepareFrameWrite(s, first, end - first);
 }
 
 bool clipRect(MemoryFormat format, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {

@@ -30,13 +30,10 @@ uint32_t memoryLine(MemoryFormat format, int32_t y);
 // and a memory line 2048, so field area 1 lies at 0x80000.
 uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y);
 
-// The bytes from the first to the last that an 8-bit rectangle (inside the frame, not empty)
-// occupies: each field's lines follow each other, and the fields may lie apart.
-struct FrameSpan {
-  uint32_t offset = 0;
-  uint32_t length = 0;
-};
-FrameSpan rectSpan(MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t h);
+// Announces to the bound board's driver that an 8-bit rectangle (inside the frame, not empty) is
+// about to be written in bulk: the bytes from its first to its last, which span both field areas
+// when the format puts its lines in both (see prepareFrameWrite).
+void prepareRectWrite(const LibraryState& s, MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // Trims the rectangle to the frame in place; false when nothing of it lies in the frame.
 bool clipRect(MemoryFormat format, int32_t& x, int32_t& y, int32_t& w, int32_t& h);

@@ -39,8 +39,7 @@ int32_t fillRect(LibraryState& s, int32_t x, int32_t y, int32_t width, int32_t h
     return 0;
   }
 
-  const FrameSpan span = rectSpan(format, x, y, width, height);
-  prepareFrameWrite(s, span.offset, span.length);
+  prepareRectWrite(s, format, x, y, width, height);
   uint8_t* base = frameAt(s, 0);
   const auto value = static_cast<uint8_t>(intensity);
   switch (rule) {

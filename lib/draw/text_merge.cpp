@@ -49,8 +49,7 @@ void packMaskLine(const uint8_t* rendered, int32_t width, uint8_t* mask) {
 void mergeTextBox(LibraryState& s, MemoryFormat format, const platform::GreyBitmap& box, int32_t x, int32_t y,
                   uint8_t intensity, TextRule rule) {
   if (!frameBound(s) || box.width <= 0 || box.width > kMaskLinePixels) return;
-  const FrameSpan span = rectSpan(format, x, y, box.width, box.height);
-  prepareFrameWrite(s, span.offset, span.length);
+  prepareRectWrite(s, format, x, y, box.width, box.height);
   std::array<uint8_t, kMaskLineBytes> mask{};
   const uint8_t v = intensity;
   for (int32_t i = 0; i < box.height; ++i) {

@@ -92,10 +92,7 @@ int32_t loadBmp(LibraryState& s, const char* path, int32_t x0, int32_t y0, int32
     const uint64_t below = static_cast<uint64_t>(int64_t{info.height} - (int64_t{area.y} + h - y0));
     skipFits = !__builtin_mul_overflow(below, plan.rowLength, &skipBytes);
   }
-  if (w > 0 && h > 0) {
-    const FrameSpan span = rectSpan(plan.format, plan.x, plan.y, plan.w, plan.h);
-    prepareFrameWrite(s, span.offset, span.length);
-  }
+  if (w > 0 && h > 0) prepareRectWrite(s, plan.format, plan.x, plan.y, plan.w, plan.h);
   uint64_t rowsStart = 0;
   if (w > 0 && h > 0 && skipFits &&
       !__builtin_add_overflow(uint64_t{info.dataOffset}, skipBytes, &rowsStart)) {
