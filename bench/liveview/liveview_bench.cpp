@@ -164,26 +164,37 @@ void show(const std::string& serverName) {
 
   int failures = 0;
   const std::string where = serverName + " depth " + std::to_string(DefaultDepth(x, 0)) + " MIT-SHM";
+  const char* reference = "XShmPutImage + XSync, converted image";
+  auto put = [&] {
+    XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
+    XSync(x, False);
+  };
+  compare({"TS_DDrawShow 640x516 still, " + where, reference, 1.5}, [&] { failures += TS_DDrawShow() != 0; }, put);
+  // A program drawing into frame memory between shows: the last pixel of every line changes, so
+  // that each line is read to its end before it is found changed.
   compare(
-      {"TS_DDrawShow 640x516 still, " + where, "XShmPutImage + XSync, converted image", 1.5},
-      [&] { failures += TS_DDrawShow() != 0; },
-      [&] {
-        XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
-        XSync(x, False);
-      });
-  // Frame memory that changes between shows, as under a running capture (the last pixel of every
-  // line, so that each line is read to its end before it is found changed): every row is converted
-  // again, and the show is measured end to end against the same goal.
-  compare(
-      {"TS_DDrawShow 640x516 changed, " + where, "XShmPutImage + XSync, converted image", 1.5},
+      {"TS_DDrawShow 640x516, a pixel a row changed, " + where, reference, 1.5},
       [&] {
         for (int32_t r = 0; r < kHeight; ++r) store.frame()[(3 + r) * board::kLinePitch + kWidth - 1] ^= 1;
         failures += TS_DDrawShow() != 0;
       },
+      put);
+  // Under a running capture every pixel is new at each show. The bench makes it so by inverting
+  // the view's frame memory before each show, which its own row times alone.
+  auto invertView = [&] {
+    for (int32_t r = 0; r < kHeight; ++r) {
+      auto* line = reinterpret_cast<uint64_t*>(store.frame() + (3 + r) * board::kLinePitch);
+      for (int32_t i = 0; i < kWidth / 8; ++i) line[i] = ~line[i];
+    }
+  };
+  compare(
+      {"TS_DDrawShow 640x516, every pixel new, " + where, reference, 1.5},
       [&] {
-        XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
-        XSync(x, False);
-      });
+        invertView();
+        failures += TS_DDrawShow() != 0;
+      },
+      put);
+  compare({"(scale) inverting the view's frame memory", reference, 0}, invertView, put);
   XFreeGC(x, gc);
   TS_DDrawRelease();
   frmClose(base);

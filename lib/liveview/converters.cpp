@@ -63,6 +63,18 @@ LineConverter lineConverter(Converter converter) {
   return convertRgb32Plain;
 }
 
+int32_t pixelBytes(Converter converter) {
+  switch (converter) {
+    case Converter::Indexed8:
+      return 1;
+    case Converter::Rgb24:
+    case Converter::Rgb24Simd:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
 void convertRows(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch, int32_t top,
                  int32_t bottom) {
   // Both passes are walked side by side, row after row, so that the screen is written in order:

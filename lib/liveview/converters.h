@@ -30,6 +30,8 @@ Converter chooseConverter(bool simd, int32_t depth, bool readElsewhere = false);
 
 using LineConverter = void (*)(const uint8_t* source, uint8_t* destination, int32_t width);
 LineConverter lineConverter(Converter converter);
+// The bytes of one display pixel the converter writes.
+int32_t pixelBytes(Converter converter);
 
 // Both passes of the view into the locked rectangle at `first`, whose lines are `pitch` apart.
 void convertView(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch);

@@ -91,8 +91,8 @@ int32_t showLiveView(LibraryState& s) {
   int32_t pitch = 0;
   if (int32_t code = v.display->lock(v.window, v.geometry.rect, &first, &pitch); code != 0) return code;
   // Each band is handed on as soon as it is written, so that the screen may take one band while the
-  // next is converted; the way is measured (see show_way.h). Rows whose frame memory is as it was
-  // at the last show are not converted again (see shown_rows.h); the whole picture is put all the
+  // next is converted; the way is measured (see show_way.h). Pixels whose frame memory is as it
+  // was at the last show are not converted again (see shown_rows.h); the whole picture is put all the
   // same, since the window may have been drawn over meanwhile.
   const auto start = std::chrono::steady_clock::now();
   const ShowWay way = v.way.next();
@@ -109,7 +109,7 @@ int32_t showLiveView(LibraryState& s) {
   const int32_t code = v.display->unlock();
   v.way.record(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
-      2 * converted >= rows);
+      2 * static_cast<int64_t>(converted) >= static_cast<int64_t>(rows) * v.geometry.width);
   return code;
 }
 

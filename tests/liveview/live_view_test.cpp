@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "board/board_facts.h"
 #include "lib/liveview/converters_simd.h"
@@ -207,13 +209,29 @@ TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
   }
 }
 
-// Where the display keeps its picture between shows, a show converts only the rows whose frame
-// memory changed: the screen is cleared behind the view's back, and only the changed rows are
-// written again. A display that does not keep it, and a new binding, get every row.
-TEST(LiveView, ConvertsAgainOnlyTheRowsWhoseFrameMemoryChanged) {
+// Where the display keeps its picture between shows, a show converts only the pixels whose frame
+// memory changed, in blocks of 16: the screen is cleared behind the view's back, and only those
+// blocks are written again; a row changed at both ends is written whole. A display that does not
+// keep it, and a new binding, get every row.
+TEST(LiveView, ConvertsAgainOnlyThePixelsWhoseFrameMemoryChanged) {
   struct Case {
     int32_t depth;
     bool readElsewhere;  // 32-bit: written past the cache
+  };
+  // Display row r shows memory line 3 + r. The columns changed in a row, and the columns [from, to)
+  // written again.
+  struct Change {
+    int32_t row;
+    std::vector<int32_t> columns;
+    std::vector<std::pair<int32_t, int32_t>> written;
+  };
+  const Change changes[] = {
+      {0, {0}, {{0, 16}}},
+      {7, {639}, {{624, 640}}},
+      {200, {20, 21, 100, 140}, {{16, 32}, {96, 112}, {128, 144}}},
+      {201, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113}, {{96, 128}}},
+      {300, {3, 630}, {{0, 640}}},
+      {515, {300}, {{288, 304}}},
   };
   for (const Case c : {Case{8, false}, Case{24, false}, Case{32, false}, Case{32, true}}) {
     SCOPED_TRACE(std::to_string(c.depth) + (c.readElsewhere ? "-bit, read elsewhere" : "-bit"));
@@ -226,26 +244,43 @@ TEST(LiveView, ConvertsAgainOnlyTheRowsWhoseFrameMemoryChanged) {
     ASSERT_EQ(showLiveView(rig.state()), 0);
     expectShown(rig, {2, 2, 642, 518}, 0, 0, 0, 0);
 
-    // Display row r shows memory line 3 + r; one byte changes in each of rows 0, 7 (its last
-    // pixel) and 515.
-    const std::pair<int32_t, int32_t> changes[] = {{0, 0}, {7, 639}, {515, 300}};
-    for (auto [row, column] : changes) rig.store.frame()[(3 + row) * board::kLinePitch + column] ^= 0x81;
+    for (const Change& change : changes)
+      for (int32_t column : change.columns)
+        rig.store.frame()[(3 + change.row) * board::kLinePitch + column] ^= 0x81;
     rig.screen->clear(kUntouched);
     ASSERT_EQ(showLiveView(rig.state()), 0);
     const int32_t bytes = c.depth / 8;
     int wrong = 0;
     for (int32_t row = 0; row < 516; ++row) {
-      const bool changed = row == 0 || row == 7 || row == 515;
+      const auto change = std::find_if(std::begin(changes), std::end(changes),
+                                       [&](const Change& ch) { return ch.row == row; });
       for (int32_t column = 0; column < 640; ++column) {
+        const bool written = change != std::end(changes) &&
+                             std::any_of(change->written.begin(), change->written.end(),
+                                         [&](auto span) { return column >= span.first && column < span.second; });
         const uint8_t v = shownByte(rig.store.frame(), 0, 0, 0, row, column);
         const uint8_t* at = rig.screen->at(2 + column, 2 + row);
-        const bool right = changed ? rig.screen->pixel(2 + column, 2 + row) == displayPixel(c.depth, v)
+        const bool right = written ? rig.screen->pixel(2 + column, 2 + row) == displayPixel(c.depth, v)
                                    : std::all_of(at, at + bytes, [](uint8_t b) { return b == kUntouched; });
-        if (!right && wrong++ < 5) ADD_FAILURE() << "row " << row << (changed ? " changed" : " unchanged");
+        if (!right && wrong++ < 5)
+          ADD_FAILURE() << "row " << row << " column " << column << (written ? " not written" : " written");
       }
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(rig.screen->guardsIntact());
+
+    // Shows over a picture kept whole follow every change exactly, whatever the blocks.
+    std::mt19937 random(11);
+    rig.screen->clear(kUntouched);
+    rig.screen->keepsPicture = false;
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    rig.screen->keepsPicture = true;
+    for (int show = 0; show < 4; ++show) {
+      for (int i = 0; i < 300; ++i)
+        rig.store.frame()[(3 + random() % 516) * board::kLinePitch + random() % 640] = static_cast<uint8_t>(random());
+      ASSERT_EQ(showLiveView(rig.state()), 0);
+    }
+    expectShown(rig, {2, 2, 642, 518}, 0, 0, 0, 0);
 
     rig.screen->keepsPicture = false;
     rig.screen->clear(kUntouched);
