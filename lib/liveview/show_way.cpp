@@ -8,7 +8,7 @@ ShowWay ShowWayChoice::next() {
   // After a show that converted little the next one likely does too: it takes the quiet way rather
   // than a turn of the trial.
   trialTurn_ = shows_ < kTrialShows && !quiet_;
-  if (quiet_) return kQuietWay;
+  if (quiet_) return quietWay();
   return kWays[trialTurn_ ? shows_ % kWayCount : chosen_];
 }
 

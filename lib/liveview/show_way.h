@@ -29,11 +29,13 @@ class ShowWayChoice {
   static constexpr int32_t kTrialRounds = kWarmUpRounds + 7;
   static constexpr int32_t kTrialShows = kTrialRounds * kWayCount;
   static constexpr int32_t kSettledShows = 1024;  // counted shows between trials
-  // The way after a show that converted little: one put of the picture through the cache, as a
-  // program that holds its picture already puts it. There is little to convert while the server
-  // takes a band, and each band costs a request (and a switch where the server shares the
-  // processor).
-  static constexpr ShowWay kQuietWay = {false, 1};
+  // The way after a show that converted little: one put of the picture, as a program that holds its
+  // picture already puts it. There is little to convert while the server takes a band, and each
+  // band costs a request (and a switch where the server shares the processor). The few pixels
+  // converted are written as the chosen way writes them: past the cache where the server was found
+  // to read from another processor, which then takes them from memory rather than from this
+  // processor's cache.
+  ShowWay quietWay() const { return {kWays[chosen_].streamed, 1}; }
 
   // The way of the next show; record must follow before the next call.
   ShowWay next();

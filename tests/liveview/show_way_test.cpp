@@ -1,5 +1,6 @@
 // The choice of a show's way: a trial of shows taking turns, the way of the fastest median kept
-// until the next trial; shows that convert little take the chosen way and do not count.
+// until the next trial; shows after one that converted little take one band, written as the chosen
+// way writes, and do not count.
 #include "lib/liveview/show_way.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,23 @@ int32_t indexOf(ShowWay way) {
   return -1;
 }
 
+// The way after a quiet show while way `chosen` is the chosen one.
+void expectQuietWay(ShowWay way, int32_t chosen) {
+  EXPECT_EQ(way.bands, 1) << "after a quiet show, one band";
+  EXPECT_EQ(way.streamed, ShowWayChoice::kWays[chosen].streamed) << "written as the chosen way writes";
+}
+
 // Runs a trial in which way i takes times[i] ns, with slow first shows and, in one counted round,
 // a lucky show of `luckyWay` at a quarter of its time; with `quiet`, a show that converts little
-// and one after it (both taking 1 ns) come before each. Gives the way chosen.
+// and one after it (both taking 1 ns) come before each, while `chosenBefore` is still the chosen
+// way. Gives the way chosen.
 int32_t trial(ShowWayChoice& choice, const int64_t (&times)[ShowWayChoice::kWayCount], int32_t luckyWay = -1,
-              bool quiet = false) {
+              bool quiet = false, int32_t chosenBefore = 0) {
   for (int32_t show = 0; show < ShowWayChoice::kTrialShows; ++show) {
     if (quiet) {
       choice.next();
       choice.record(1, false);
-      EXPECT_EQ(indexOf(choice.next()), 1) << "after a quiet show, the quiet way";
+      expectQuietWay(choice.next(), chosenBefore);
       choice.record(1, true);  // not a turn of the trial: not counted
     }
     const int32_t i = show % ShowWayChoice::kWayCount, round = show / ShowWayChoice::kWayCount;
@@ -58,18 +66,22 @@ TEST(ShowWayChoice, OneLuckyShowDoesNotChooseASlowerWay) {
   EXPECT_EQ(trial(choice, {150, 330}, 1), 0);
 }
 
-TEST(ShowWayChoice, ShowsAfterAQuietShowTakeTheQuietWayAndDoNotCount) {
-  ASSERT_EQ(indexOf(ShowWayChoice::kQuietWay), 1) << "the quiet way is one of the ways tried";
+TEST(ShowWayChoice, ShowsAfterAQuietShowTakeOneBandAsTheChosenWayWritesAndDoNotCount) {
+  static_assert(ShowWayChoice::kWays[0].streamed != ShowWayChoice::kWays[1].streamed);
   ShowWayChoice choice;
   EXPECT_EQ(trial(choice, {200, 300}, -1, true), 0);
   // Settled, a show after a quiet one takes the quiet way, and the settled way comes back after it.
   for (int32_t show = 0; show < ShowWayChoice::kSettledShows; ++show) {
     ASSERT_EQ(indexOf(choice.next()), 0);
     choice.record(1, false);
-    ASSERT_EQ(indexOf(choice.next()), 1);
+    expectQuietWay(choice.next(), 0);
     choice.record(1, true);
   }
-  EXPECT_EQ(trial(choice, {500, 300}, -1, true), 1);
+  EXPECT_EQ(trial(choice, {500, 300}, -1, true, 0), 1);
+  // Once the other way is chosen, quiet shows write as it does.
+  choice.next();
+  choice.record(1, false);
+  expectQuietWay(choice.next(), 1);
 }
 
 }  // namespace
