@@ -169,7 +169,9 @@ void show(const std::string& serverName) {
     XShmPutImage(x, screen.window(), gc, image, 0, 0, 2, 2, kWidth, kHeight, False);
     XSync(x, False);
   };
-  compare({"TS_DDrawShow 640x516 still, " + where, reference, 1.5}, [&] { failures += TS_DDrawShow() != 0; }, put);
+  compare(
+      {"TS_DDrawShow 640x516 still, " + where, reference, 1.5}, [&] { failures += TS_DDrawShow() != 0; },
+      put);
   // A program drawing into frame memory between shows: the last pixel of every line changes, so
   // that each line is read to its end before it is found changed.
   compare(

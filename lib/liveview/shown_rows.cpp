@@ -38,7 +38,8 @@ int32_t nextChangedBlock(const uint8_t* kept, const uint8_t* source, int32_t x, 
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)));
   };
   for (; x + 4 * kBlock <= width; x += 4 * kBlock) {
-    const __m128i all = _mm_and_si128(_mm_and_si128(same(x), same(x + 16)), _mm_and_si128(same(x + 32), same(x + 48)));
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(same(x), same(x + 16)), _mm_and_si128(same(x + 32), same(x + 48)));
     if (_mm_movemask_epi8(all) != 0xFFFF) break;
   }
 #endif

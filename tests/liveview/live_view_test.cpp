@@ -256,8 +256,9 @@ TEST(LiveView, ConvertsAgainOnlyThePixelsWhoseFrameMemoryChanged) {
                                        [&](const Change& ch) { return ch.row == row; });
       for (int32_t column = 0; column < 640; ++column) {
         const bool written = change != std::end(changes) &&
-                             std::any_of(change->written.begin(), change->written.end(),
-                                         [&](auto span) { return column >= span.first && column < span.second; });
+                             std::any_of(change->written.begin(), change->written.end(), [&](auto span) {
+                               return column >= span.first && column < span.second;
+                             });
         const uint8_t v = shownByte(rig.store.frame(), 0, 0, 0, row, column);
         const uint8_t* at = rig.screen->at(2 + column, 2 + row);
         const bool right = written ? rig.screen->pixel(2 + column, 2 + row) == displayPixel(c.depth, v)
@@ -277,7 +278,8 @@ TEST(LiveView, ConvertsAgainOnlyThePixelsWhoseFrameMemoryChanged) {
     rig.screen->keepsPicture = true;
     for (int show = 0; show < 4; ++show) {
       for (int i = 0; i < 300; ++i)
-        rig.store.frame()[(3 + random() % 516) * board::kLinePitch + random() % 640] = static_cast<uint8_t>(random());
+        rig.store.frame()[(3 + random() % 516) * board::kLinePitch + random() % 640] =
+            static_cast<uint8_t>(random());
       ASSERT_EQ(showLiveView(rig.state()), 0);
     }
     expectShown(rig, {2, 2, 642, 518}, 0, 0, 0, 0);
