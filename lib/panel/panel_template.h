@@ -3,6 +3,8 @@
 // (with its & mnemonic), group and place in dialog units, so that a view can lay them out.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -62,10 +64,30 @@ struct DialogRect {
   int x, y, width, height;
 };
 
+// A control's caption (UTF-8), held in the table itself. A table of pointers to texts would be
+// relocated, and so written, by every process that loads the library, though only the panel reads
+// it: a page of the library's memory that each program would have to copy at its start.
+class Caption {
+ public:
+  static constexpr size_t kCapacity = 63;
+  constexpr Caption() = default;
+  // The tables are constant: a caption too long for its room stops their compilation here.
+  constexpr Caption(std::string_view text) : size_(static_cast<uint8_t>(text.size())) {
+    if (text.size() > kCapacity) std::abort();
+    for (size_t i = 0; i < text.size(); ++i) bytes_[i] = text[i];
+  }
+  constexpr Caption(const char* text) : Caption(std::string_view(text)) {}
+  constexpr operator std::string_view() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[kCapacity] = {};
+  uint8_t size_ = 0;
+};
+
 struct ControlSpec {
   int id;  // -1: never addressed (group frames and labels)
   ControlKind kind;
-  std::string_view caption;  // UTF-8; empty for up-downs
+  Caption caption;  // empty for up-downs
   ControlGroup group;
   DialogRect rect;
 };
