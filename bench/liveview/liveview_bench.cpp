@@ -196,7 +196,7 @@ void show(const std::string& serverName) {
         failures += TS_DDrawShow() != 0;
       },
       put);
-  compare({"(scale) inverting the view's frame memory", reference, 0}, invertView, put);
+  compare({"(scale) inverting the view's frame memory", "", 0}, invertView, {});
   XFreeGC(x, gc);
   TS_DDrawRelease();
   frmClose(base);
