@@ -197,6 +197,23 @@ void show(const std::string& serverName) {
       },
       put);
   compare({"(scale) inverting the view's frame memory", "", 0}, invertView, {});
+#if TESSEL_BENCH_OPENCV
+  // What a program of its own would do with each new picture: convert it (OpenCV, one thread) into
+  // a shared image and put that. Both sides invert frame memory first.
+  cv::Mat grey(kHeight, kWidth, CV_8UC1, store.frame() + 3 * board::kLinePitch, board::kLinePitch);
+  cv::Mat bgra(kHeight, kWidth, CV_8UC4, image->data, image->bytes_per_line);
+  compare(
+      {"(scale) TS_DDrawShow 640x516, every pixel new, " + where, "cvtColor + XShmPutImage + XSync", 0},
+      [&] {
+        invertView();
+        failures += TS_DDrawShow() != 0;
+      },
+      [&] {
+        invertView();
+        cv::cvtColor(grey, bgra, cv::COLOR_GRAY2BGRA);
+        put();
+      });
+#endif
   XFreeGC(x, gc);
   TS_DDrawRelease();
   frmClose(base);
