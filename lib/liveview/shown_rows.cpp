@@ -14,16 +14,21 @@ namespace {
 
 constexpr int32_t kBlock = ShownRows::kBlock;
 
+#if defined(__SSE2__)
+static_assert(kBlock == 16, "a block is one SSE2 register of bytes");
+// Byte by byte, whether the 16 bytes at `at` are the same in the kept copy and frame memory.
+__m128i sameBytes(const uint8_t* kept, const uint8_t* source, int32_t at) {
+  return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + at)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)));
+}
+#endif
+
 // Whether the block of pixels at x (kBlock of them, or fewer at the end of the row) differs between
 // the kept copy and frame memory.
 bool blockChanged(const uint8_t* kept, const uint8_t* source, int32_t x, int32_t width) {
   const int32_t n = std::min(kBlock, width - x);
 #if defined(__SSE2__)
-  if (n == 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) != 0xFFFF;
-  }
+  if (n == kBlock) return _mm_movemask_epi8(sameBytes(kept, source, x)) != 0xFFFF;
 #endif
   return std::memcmp(kept + x, source + x, n) != 0;
 }
@@ -32,14 +37,10 @@ bool blockChanged(const uint8_t* kept, const uint8_t* source, int32_t x, int32_t
 // of a row that changed, are as they were: those are passed over four blocks at a step.
 int32_t nextChangedBlock(const uint8_t* kept, const uint8_t* source, int32_t x, int32_t width) {
 #if defined(__SSE2__)
-  static_assert(kBlock == 16);
-  auto same = [&](int32_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)));
-  };
   for (; x + 4 * kBlock <= width; x += 4 * kBlock) {
     const __m128i all =
-        _mm_and_si128(_mm_and_si128(same(x), same(x + 16)), _mm_and_si128(same(x + 32), same(x + 48)));
+        _mm_and_si128(_mm_and_si128(sameBytes(kept, source, x), sameBytes(kept, source, x + 16)),
+                      _mm_and_si128(sameBytes(kept, source, x + 32), sameBytes(kept, source, x + 48)));
     if (_mm_movemask_epi8(all) != 0xFFFF) break;
   }
 #endif
