@@ -17,6 +17,10 @@ constexpr uint16_t kReg1 = kRegister1;
 constexpr uint16_t kReg2 = kRegister2;
 constexpr uint16_t kReg3 = kRegister3;
 
+// The access page's upper bit, which only full memory holds, and the bits register 1 reads back.
+constexpr uint8_t kUpperPageBit = 0x02;
+constexpr uint8_t kRegister1ReadMask = kRegisters01ReadMask >> 8;
+
 bool validIndex(int averagingIndex) { return averagingIndex >= 0 && averagingIndex <= kIntegrateIndex; }
 
 // Frames a one-shot capture takes in an averaging mode: the averaged count, else one.
@@ -163,17 +167,45 @@ bool probeExtendedCounts(RegisterPort& port) {
   return (port.read8(kReg2) & kExtendedCounts) != 0;
 }
 
-void probeFullMemory(BoardControlState& state, RegisterPort& port) {
-  port.write8(kReg1, kAccessPageMask);
-  waitFields(port, 2);
+bool captureRunning(RegisterPort& port) { return (port.read8(kReg0) & kCaptureStart) != 0; }
+
+void stopCapture(RegisterPort& port) { port.write8(kReg0, static_cast<uint8_t>(port.read8(kReg0) & 0x7E)); }
+
+bool probeFullMemory(BoardControlState& state, RegisterPort& port) {
   // The write of 3 also clears the 10-bit precision bit, so the board answers in 8-bit terms
   // whatever precision the settings hold: full memory keeps both page bits, half memory only the
   // lower one. (Judging a 10-bit setting by "reads 1" would call a half-memory board full, and
   // offer a 10-bit page 1 that runs past its memory, while a full board lost its page 1.)
-  state.fullMemory = (port.read8(kReg1) & kAccessPageMask) == kAccessPageMask;
+  // Only full memory holds the upper page bit, so reading it settles the question. A reading of
+  // exactly the lower bit may also be another program's write of register 1 during the wait (a
+  // panel putting back page 1): half memory is taken only when two readings agree. Any other
+  // reading is another program's write.
+  constexpr int kAttempts = 4;
+  state.fullMemory = false;
+  int halfReadings = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    port.write8(kReg1, kAccessPageMask);
+    waitFields(port, 2);
+    const uint8_t read = port.read8(kReg1) & kRegister1ReadMask;
+    if ((read & kUpperPageBit) != 0) {
+      state.fullMemory = true;
+      return true;
+    }
+    if (read == (kAccessPageMask & ~kUpperPageBit) && ++halfReadings == 2) return true;
+  }
+  return false;
 }
 
 bool writePagePresent(RegisterPort& port) { return (port.read8(kReg3) & kWritePagePresent) != 0; }
+
+bool averagingUnitShown(RegisterPort& port) { return (port.read8(kReg2) & kNoAveragingUnit) == 0; }
+
+bool extendedCountsShown(RegisterPort& port) {
+  const uint8_t read = port.read8(kReg2);
+  return (read & kNoAveragingUnit) == 0 && (read & kExtendedCounts) != 0;
+}
+
+bool upperPagesShown(RegisterPort& port) { return (port.read8(kReg1) & kUpperPageBit) != 0; }
 
 void restoreAveraging(const BoardControlState& state, RegisterPort& port) {
   port.write8(kReg2, averagingCode(state.averagingIndex) | kAveragingWrite);

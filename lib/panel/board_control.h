@@ -41,11 +41,28 @@ bool singleCapture(const BoardControlState& state, RegisterPort& port,
                    const std::function<void()>& started = {});
 void setContinuousCapture(const BoardControlState& state, RegisterPort& port, bool on);
 
-// The probes of panel start.
+// Whether a capture runs (one shot or continuous): register 0 reads its start bit.
+bool captureRunning(RegisterPort& port);
+// Ends a running capture: register 0 as it reads, without the start and continuous bits.
+void stopCapture(RegisterPort& port);
+
+// The probes of panel start. They write registers 1 and 2, which a running capture uses (the page
+// probe sends it to page 3 for a frame): they run only while no capture runs.
 bool probeAveragingUnit(RegisterPort& port);   // true when a unit is fitted
 bool probeExtendedCounts(RegisterPort& port);  // true when counts up to 256 are offered
-void probeFullMemory(BoardControlState& state, RegisterPort& port);
+// Sets the state's FullMemory. Another program that writes register 1 while the probe waits can
+// make one reading say nothing; the probe is then repeated a few times. False when no reading gave
+// an answer (FullMemory is then clear).
+bool probeFullMemory(BoardControlState& state, RegisterPort& port);
 bool writePagePresent(RegisterPort& port);
+
+// What the registers show of the units without a write, for a panel opened under a running
+// capture. The averaging unit's absence reads in register 2 whatever was written; counts up to 256
+// and the upper pages show only while in use (an extended code in register 2, an upper access page
+// in register 1), so false means "not known" there.
+bool averagingUnitShown(RegisterPort& port);
+bool extendedCountsShown(RegisterPort& port);
+bool upperPagesShown(RegisterPort& port);
 
 // The restoring writes of panel start, from the state.
 void restoreAveraging(const BoardControlState& state, RegisterPort& port);    // register 2

@@ -57,7 +57,10 @@ PanelModel::PanelModel(const PanelModel& other, LibraryState& library, RegisterP
       title_(other.title_),
       finished_(other.finished_),
       result_(other.result_),
-      captureEnded_(other.captureEnded_) {}
+      captureEnded_(other.captureEnded_),
+      unitsProbed_(other.unitsProbed_),
+      memoryKnown_(other.memoryKnown_),
+      countsKnown_(other.countsKnown_) {}
 
 const ControlState* PanelModel::state(int controlId) const {
   auto found = firstNotBefore(controls_, controlId);
@@ -143,6 +146,7 @@ void PanelModel::showGamma() { setText(id::kGammaValue, formatGamma(board_.gamma
 
 void PanelModel::open(const char* settingsPath) {
   readSettings(board_, *library_.env.files, settingsPath);
+  if (captureRunning(port_)) stopCapture(port_);
   openSteps(Restore::SavedImage);
 }
 
@@ -150,7 +154,7 @@ void PanelModel::openOnBoard(const char* settingsPath) {
   readSettings(board_, *library_.env.files, settingsPath);
   board_.registerImage = readRegisterImage(port_);
   takeAveragingMode(board_);
-  openSteps(Restore::ProbedRegisters);
+  openSteps(captureRunning(port_) ? Restore::Nothing : Restore::ProbedRegisters);
 }
 
 void PanelModel::openSteps(Restore restore) {
@@ -186,13 +190,16 @@ void PanelModel::openSteps(Restore restore) {
   setUpDown(id::kGammaUpDown, kGammaMinPosition, kGammaMaxPosition, static_cast<int>(board_.gamma * 100));
   showGamma();
 
-  if (!probeAveragingUnit(port_)) {
+  unitsProbed_ = restore != Restore::Nothing;
+  if (!(unitsProbed_ ? probeAveragingUnit(port_) : averagingUnitShown(port_))) {
     board_.averagingIndex = kAveragingOffIndex;
     for (int control : {id::kAveragingGroup, id::kAveragingOff, id::kAverage, id::kCountLabel,
                         id::kCountValue, id::kCountUpDown, id::kIntegrate})
       setEnabled(control, false);
   }
-  const int highestCount = probeExtendedCounts(port_) ? 8 : 6;
+  const bool extendedCounts = unitsProbed_ ? probeExtendedCounts(port_) : extendedCountsShown(port_);
+  countsKnown_ = unitsProbed_ || extendedCounts;
+  const int highestCount = extendedCounts ? 8 : 6;
   setUpDown(id::kCountUpDown, 0, highestCount - 1, board_.averagingCountIndex - 1);
   showAveragingCount(board_.averagingCountIndex);
 
@@ -203,8 +210,13 @@ void PanelModel::openSteps(Restore restore) {
   if (a == kIntegrateIndex) setChecked(id::kIntegrate, true);
   for (int control : {id::kCountLabel, id::kCountValue, id::kCountUpDown}) setEnabled(control, counting);
 
-  restoreAveraging(board_, port_);
-  probeFullMemory(board_, port_);
+  if (unitsProbed_) {
+    restoreAveraging(board_, port_);
+    memoryKnown_ = probeFullMemory(board_, port_);
+  } else {
+    board_.fullMemory = upperPagesShown(port_);
+    memoryKnown_ = board_.fullMemory;
+  }
   pageButtons(static_cast<uint8_t>(img >> 8));
   writePageButtons((img >> 24) & 0x0F, (img & (uint32_t{kTenBitPrecision} << 8)) != 0);
   if (restore == Restore::SavedImage) restoreWritePage(board_, port_);
@@ -215,7 +227,7 @@ void PanelModel::openSteps(Restore restore) {
   setText(id::kRegisterImage, formatHex(board_.registerImage, 8));
   if (restore == Restore::SavedImage) {
     restoreRegisters01(board_, port_);
-  } else {
+  } else if (restore == Restore::ProbedRegisters) {
     restoreRegister1(board_, port_);
   }
 }

@@ -87,12 +87,16 @@ class PanelModel {
   const DialogTemplate& dialogTemplate() const { return *template_; }
 
   // The opening steps: title, settings file, controls from the register image, the probes, the
-  // writes that restore the registers, the address lines.
+  // writes that restore the registers, the address lines. The restoring write of register 0 ends
+  // a running capture; a capture that runs is ended before the probes instead, so that the page
+  // probe cannot send it to page 3 first.
   void open(const char* settingsPath = kSettingsFileName);
   // The opening for a program that changes only what it is asked to: the register image is the
   // board's own, read now (the settings file still gives the gamma and the integration count),
   // and of the restoring writes only those are made that put back what the probes changed
-  // (registers 2 and 1). Register 0 is not written, so a running capture goes on.
+  // (registers 2 and 1). Register 0 is not written, so a running capture goes on. While a capture
+  // runs nothing is written at all: the probes are left out and the units taken from what the
+  // registers show (see unitsProbed).
   void openOnBoard(const char* settingsPath = kSettingsFileName);
   // One event of a control, the close box or Escape. Ignored once the panel has finished.
   void handle(const PanelEvent& event);
@@ -102,6 +106,13 @@ class PanelModel {
   const std::string& title() const { return title_; }
   // False when the last one-shot capture did not end within its bound (see singleCapture).
   bool captureEnded() const { return captureEnded_; }
+  // False when the opening left the probes out because a capture was running.
+  bool unitsProbed() const { return unitsProbed_; }
+  // Whether the opening learnt if the memory is full, and if the averaging unit counts up to 256.
+  // Where it did not, the panel offers what every board has: pages 0 and 1 (page 0 alone in
+  // 10-bit precision), counts up to 64.
+  bool memoryKnown() const { return memoryKnown_; }
+  bool countsKnown() const { return countsKnown_; }
   // Null for ids the template lacks.
   const ControlState* state(int controlId) const;
   // The ids whose state changed since the last call (each once, in the order of their first
@@ -121,7 +132,9 @@ class PanelModel {
   bool isChecked(int controlId) const;
   bool usable(int controlId) const;
 
-  enum class Restore { SavedImage, ProbedRegisters };
+  // What the opening writes: the saved image after the probes, what the probes changed, or
+  // nothing (a capture runs: no probes either).
+  enum class Restore { SavedImage, ProbedRegisters, Nothing };
   void openSteps(Restore restore);
   void applyUserChoice(const PanelEvent& event);
   bool command(int controlId);  // false when the id has no command
@@ -148,6 +161,9 @@ class PanelModel {
   bool finished_ = false;
   int result_ = 0;
   bool captureEnded_ = true;
+  bool unitsProbed_ = true;
+  bool memoryKnown_ = true;
+  bool countsKnown_ = true;
 };
 
 }  // namespace tessel::panel

@@ -169,9 +169,63 @@ TEST(Probes, AnswerAsTheUnitsFitted) {
     state.registerImage = c.savedImage;
     EXPECT_EQ(probeAveragingUnit(rig.port), c.unit);
     EXPECT_EQ(probeExtendedCounts(rig.port), c.extended);
-    probeFullMemory(state, rig.port);
+    EXPECT_TRUE(probeFullMemory(state, rig.port));
     EXPECT_EQ(state.fullMemory, c.fullMemory);
     EXPECT_EQ(writePagePresent(rig.port), c.writePage);
+  }
+}
+
+// Another program that writes register 1 while the page probe waits: after each probe write of 3,
+// the first read of register 0 (the probe's wait) is preceded by that program's write, for the
+// first `times` probes.
+class InterferingPort final : public RegisterPort {
+ public:
+  InterferingPort(RegisterPort& board, uint8_t foreign, int times)
+      : board_(board), foreign_(foreign), times_(times) {}
+  uint8_t read8(uint16_t offset) override {
+    if (offset == board::kRegister0 && probing_) {
+      probing_ = false;
+      if (times_-- > 0) board_.write8(board::kRegister1, foreign_);
+    }
+    return board_.read8(offset);
+  }
+  uint16_t read16(uint16_t offset) override { return board_.read16(offset); }
+  void write8(uint16_t offset, uint8_t value) override {
+    probing_ = offset == board::kRegister1 && value == board::kAccessPageMask;
+    board_.write8(offset, value);
+  }
+  void write16(uint16_t offset, uint16_t value) override { board_.write16(offset, value); }
+
+ private:
+  RegisterPort& board_;
+  uint8_t foreign_;
+  int times_;
+  bool probing_ = false;
+};
+
+TEST(Probes, PageProbeIsNotMisledByAnotherProgramWritingRegister1) {
+  struct Case {
+    bool fullMemory;
+    uint8_t foreign;  // what the other program writes
+    int times;
+    bool answered, full;
+  };
+  const Case cases[] = {
+      // A panel putting back page 1 reads like half memory; a second probe tells.
+      {true, 0x81, 1, true, true},
+      {false, 0x81, 1, true, false},
+      {true, 0x44, 2, true, true},
+      {false, 0x50, 2, true, false},
+      // Disturbed every time: no answer, and the upper pages are not offered.
+      {true, 0x80, 100, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.foreign) + (c.fullMemory ? " full" : " half"));
+    PanelRig rig(boardConfig(5, true, true, true, c.fullMemory));
+    InterferingPort port(rig.port, c.foreign, c.times);
+    BoardControlState state;
+    EXPECT_EQ(probeFullMemory(state, port), c.answered);
+    EXPECT_EQ(state.fullMemory, c.full);
   }
 }
 

@@ -102,9 +102,9 @@ TEST(PanelOpening, OnTheBoardTakesItsRegistersAndPutsBackOnlyWhatTheProbesChange
   PanelRig rig(boardConfig(4));
   // The file's image differs from the board's; only its gamma and integration count count.
   rig.writeSettingsFile("PORT_D0=0505416c\nINTG_NO=00000004\nGAMMA=1.50\n");
-  // A continuous capture in separate-even format showing frame memory; page 2, camera; averaging
-  // 8 frames; write page 0 exclusive.
-  rig.store.setReg(0, 0x93);
+  // Separate-even format showing frame memory; page 2, camera; averaging 8 frames; write page 0
+  // exclusive. No capture runs.
+  rig.store.setReg(0, 0x12);
   rig.store.setReg(1, 0x42);
   rig.store.setReg(2, 0x0B);
   rig.store.setReg(3, 0x0A);
@@ -113,7 +113,7 @@ TEST(PanelOpening, OnTheBoardTakesItsRegistersAndPutsBackOnlyWhatTheProbesChange
   // The probes, register 2's mode and register 1 put back; registers 0 and 3 are not written.
   EXPECT_EQ(rig.port.take(),
             (std::vector<W>{{2, 0x09, 1}, {2, 0x40, 1}, {2, 0x0B, 1}, {1, 0x03, 1}, {1, 0xC2, 1}}));
-  EXPECT_NE(rig.store.reg(0) & board::kCaptureStart, 0);
+  EXPECT_TRUE(model->unitsProbed());
   EXPECT_EQ(rig.library.boardControl.registerImage, 0x02034212u);
   EXPECT_EQ(rig.library.boardControl.averagingIndex, 3);
   EXPECT_EQ(rig.library.boardControl.gamma, 1.5);
@@ -123,8 +123,64 @@ TEST(PanelOpening, OnTheBoardTakesItsRegistersAndPutsBackOnlyWhatTheProbesChange
   EXPECT_TRUE(at(*model, id::kCameraConnect).checked);
   EXPECT_EQ(checkedOf(*model, {PAGES}), std::vector<int>{id::kPage2});
   EXPECT_EQ(at(*model, id::kCountValue).text, "8");
+  EXPECT_EQ(at(*model, id::kCountUpDown).maximum, 7);
   EXPECT_EQ(checkedOf(*model, {WRITE_PAGES}), std::vector<int>{id::kWritePage0});
   EXPECT_EQ(at(*model, id::kRegisterImage).text, "02034212");
+}
+
+// Under a running capture the probes would move it (the page probe to page 3) or change its
+// averaging: the opening writes nothing and takes what the registers show.
+TEST(PanelOpening, OnTheBoardUnderACaptureWritesNothing) {
+  struct Case {
+    uint8_t register1, register2;
+    bool memoryKnown, countsKnown;
+    std::vector<int> enabledPages;
+    int countMaximum;
+  };
+  const Case cases[] = {
+      // Page 2 shows full memory; code 3 says nothing of counts beyond 64.
+      {0x42, 0x0B, true, false, {id::kPage0, id::kPage1, id::kPage2, id::kPage3}, 5},
+      // Page 1 says nothing of the memory; an extended code (256 frames) shows the extended unit.
+      {0x41, 0x4E, false, true, {id::kPage0, id::kPage1}, 7},
+  };
+  for (const Case& c : cases) {
+    PanelRig rig(boardConfig(4));
+    rig.store.setReg(1, c.register1);
+    rig.store.setReg(2, c.register2);
+    rig.store.setReg(3, 0x0A);
+    rig.store.setReg(0, 0x93);  // a continuous capture in separate-even format
+    rig.port.take();
+    auto model = std::make_unique<PanelModel>(rig.library, rig.port, rig.identity());
+    model->openOnBoard();
+    EXPECT_EQ(rig.port.take(), std::vector<W>{});
+    EXPECT_NE(rig.store.reg(0) & board::kCaptureStart, 0);
+    EXPECT_FALSE(model->unitsProbed());
+    EXPECT_EQ(model->memoryKnown(), c.memoryKnown);
+    EXPECT_EQ(model->countsKnown(), c.countsKnown);
+    EXPECT_EQ(enabledOf(*model, {PAGES}), c.enabledPages);
+    EXPECT_TRUE(at(*model, id::kAverage).checked) << "the unit shows in register 2 without a probe";
+    EXPECT_EQ(at(*model, id::kCountUpDown).maximum, c.countMaximum);
+    EXPECT_EQ(checkedOf(*model, {WRITE_PAGES}), std::vector<int>{id::kWritePage0});
+  }
+}
+
+// The full opening restores register 0, which ends a running capture anyway: it is ended first,
+// so that the page probe that follows cannot send it to page 3.
+TEST(PanelOpening, EndsARunningCaptureBeforeTheProbes) {
+  PanelRig rig;
+  rig.writeSettingsFile("PORT_D0=00000016\n");
+  rig.store.setReg(0, 0x81);
+  rig.port.take();
+  std::vector<W> writes;
+  auto model = rig.open(&writes);
+  EXPECT_EQ(writes, (std::vector<W>{{0, 0x00, 1},
+                                    {2, 0x09, 1},
+                                    {2, 0x40, 1},
+                                    {2, 0x08, 1},
+                                    {1, 0x03, 1},
+                                    {3, 0x08, 1},
+                                    {0, 0x8016, 2}}));
+  EXPECT_EQ(rig.store.reg(0) & board::kCaptureStart, 0);
 }
 
 TEST(PanelOpening, SameBankModeShowsOnlyOnNewerBoards) {

@@ -35,6 +35,10 @@ std::string whyNot(const PanelModel& model, const PanelEvent& event, int revisio
   if (control == id::kCountUpDown) {
     const panel::ControlState& count = *model.state(control);
     if (!count.enabled) return "the count applies to averaging=average only";
+    if (!model.countsKnown())
+      return "a capture is running, and whether the averaging unit counts beyond 64 is learnt by a probe "
+             "that "
+             "would change its mode: stop the capture first";
     return "the averaging unit counts up to " + std::to_string(1 << (count.maximum + 1));
   }
   if (isWritePage(control)) {
@@ -42,6 +46,14 @@ std::string whyNot(const PanelModel& model, const PanelEvent& event, int revisio
     return "page 1 cannot be a write page in 10-bit precision";
   }
   if (control >= id::kPage0 && control <= id::kPage3) {
+    if (!model.memoryKnown()) {
+      if (!model.unitsProbed())
+        return "a capture is running, and whether the memory has this page is learnt by the page probe, "
+               "which "
+               "would move the capture: stop the capture first";
+      return "another program wrote register 1 during each page probe, so whether the memory has this page "
+             "is not known: try again";
+    }
     const bool tenBit = model.state(id::kTenBit)->checked;
     return std::string("the memory has no such page") + (tenBit ? " in 10-bit precision" : "");
   }
