@@ -230,6 +230,23 @@ TEST(TesselctlBinding, UnboundBoardIsStatusOneAndUsageStillTwo) {
   rig.store.machine().setPlugged(true);
 }
 
+// The library reads a refused request as a missing board; tesselctl names the refusal.
+TEST(TesselctlBinding, ARefusingDriverIsNotAMissingBoard) {
+  CtlRig rig;
+  rig.store.machine().setRefusePeriod(1);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, std::vector<std::string>{"--board", "1", "set", "burst=on"}}) {
+    ProgramResult refused = rig.ctl(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.errors, "tesselctl: the driver refused the request for the I/O base of board " +
+                                  std::string(args[0] == "status" ? "0" : "1") +
+                                  " (a board removed, or a driver that refuses requests)\n");
+  }
+  rig.store.machine().setRefusePeriod(0);
+  EXPECT_EQ(rig.ctl({"--board", "1", "status"}).errors, "tesselctl: there is no board 1\n");
+}
+
 // Runs python3's JSON parser on `json` and gives what each expression makes of the object `d`, a
 // line each.
 std::vector<std::string> fromJson(CtlRig& rig, const std::string& json,

@@ -99,13 +99,32 @@ class Binding {
       return false;
     }
     if (ioBase_ == 0xFFFF) {
-      printError("there is no board " + std::to_string(board_));
+      printError(missingBoardReason());
       return false;
     }
     return true;
   }
 
  private:
+  // The library reads a refused request as it reads a missing board: the driver is asked again,
+  // so that a refusal (a removed board, a driver that refuses requests) is not told as no board.
+  std::string missingBoardReason() const {
+    const std::string board = "board " + std::to_string(board_);
+    tools::DriverLink link;
+    if (!link.open())
+      return "the board driver cannot be opened any more (" + std::string(board::kDriverFileName) + ")";
+    switch (link.readIoBase(static_cast<uint32_t>(board_))) {
+      case tools::DriverAnswer::NoBoard:
+        return "there is no " + board;
+      case tools::DriverAnswer::Refused:
+        return "the driver refused the request for the I/O base of " + board +
+               " (a board removed, or a driver that refuses requests)";
+      case tools::DriverAnswer::Value:
+        break;
+    }
+    return "the driver refused a request that binds " + board + " (it answers again now: try again)";
+  }
+
   int32_t board_;
   intptr_t handle_ = 0;
   uintptr_t memoryBase_ = 0;
@@ -150,8 +169,8 @@ int run(const CommandLine& line) {
   // --trace: one line a write, "write8 OFFSET 0xVALUE" or "write16 ...".
   WriteFilterPort trace(session.port(), [](uint16_t offset, uint16_t value, int width) {
     char text[32];
-    const int length =
-        std::snprintf(text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
+    const int length = std::snprintf(
+        text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
     tools::writeAll(tools::kStandardError, std::string_view(text, static_cast<size_t>(length)));
     return true;
   });
