@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/display.h"
 #include "platform/driver.h"
@@ -39,11 +40,14 @@ struct PciConfigCache {
 // The control panel's board-control state: one set for every panel the process opens, kept from
 // one panel to the next. The settings file stores the first four items.
 struct BoardControlState {
-  uint32_t registerImage = 0;     // last known registers 0-3, byte n = register n
-  int averagingIndex = 0;         // 0 off, 1-8 averaging 2^index frames, 9 integrating
-  int averagingCountIndex = 1;    // 1-8: the count the average mode resumes
-  int32_t integrationCount = 2;   // frames an integrating capture accumulates
-  double gamma = 2.2;             // the gamma table uses the exponent 1 / gamma; kept in 0.01-9.99
+  uint32_t registerImage = 0;    // last known registers 0-3, byte n = register n
+  int averagingIndex = 0;        // 0 off, 1-8 averaging 2^index frames, 9 integrating
+  int averagingCountIndex = 1;   // 1-8: the count the average mode resumes
+  int32_t integrationCount = 2;  // frames an integrating capture accumulates
+  double gamma = 2.2;            // the gamma table uses the exponent 1 / gamma; kept in 0.01-9.99
+  // The settings file's gamma as it was read, before it was brought into the panel's range; the
+  // file is written with it until the panel sets a gamma of its own.
+  std::optional<double> gammaAsRead;
   int lutMode = 0;                // table last loaded: 0 identity, 1 gamma, 2 inverted
   int boardRevision = 0;          // revision of the board of the open panel
   bool fullMemory = false;        // result of the page probe

@@ -422,6 +422,7 @@ void PanelModel::upDown(int controlId) {
     showAveragingCount(n);
   } else if (controlId == id::kGammaUpDown) {
     board_.gamma = (position & 0xFFFF) / 100.0;
+    board_.gammaAsRead.reset();
     if (board_.lutMode == LutGamma) loadInputLut(board_, port_, LutGamma);
     showGamma();
   }

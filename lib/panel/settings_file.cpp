@@ -18,8 +18,6 @@
 namespace tessel::panel {
 namespace {
 
-// A settings file is three short lines; reading stops after this much of anything else.
-constexpr size_t kReadLimit = size_t{1} << 20;
 // The reader's line buffer: 100 bytes, so 99 characters and the terminating NUL.
 constexpr size_t kPieceLength = 99;
 
@@ -102,9 +100,10 @@ std::optional<double> plainDecimal(std::string_view text) {
   return static_cast<double>(mantissa) / kPowersOfTen[decimals];
 }
 
-// A decimal number as a %lf conversion reads it, "." as decimal point: a sign, then digits with
-// an exponent, or inf, infinity, nan. A magnitude beyond a double's range reads as infinite or
-// zero, as the C library gives it.
+// A number as a %lf conversion reads it, "." as decimal point: a sign, then decimal digits with
+// an exponent, hexadecimal digits after "0x" with a binary exponent ("0x1p3" is 8), or inf,
+// infinity, nan. A magnitude beyond a double's range reads as infinite or zero, as the C library
+// gives it.
 std::optional<double> readDouble(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -112,54 +111,94 @@ std::optional<double> readDouble(std::string_view text) {
     text.remove_prefix(1);
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  if (const std::optional<double> plain = plainDecimal(text)) return negative ? -*plain : *plain;
+  auto format = std::chars_format::general;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const bool digits = text.size() > 2 && (hexDigit(text[2]) >= 0 ||
+                                            (text[2] == '.' && text.size() > 3 && hexDigit(text[3]) >= 0));
+    if (!digits) return negative ? -0.0 : 0.0;  // the 0 alone
+    text.remove_prefix(2);
+    format = std::chars_format::hex;
+  } else if (const std::optional<double> plain = plainDecimal(text)) {
+    return negative ? -*plain : *plain;
+  }
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
   if (error == std::errc::invalid_argument) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-    const size_t e = number.find_first_of("eE");
+    const size_t e = number.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
     const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
     value = tiny ? 0.0 : HUGE_VAL;
   }
   return negative ? -value : value;
 }
 
-// Each piece of a line, as the reader's buffer takes it; `file` has its line ends translated.
-template <typename Handle>
-void forEachPiece(std::string_view file, Handle handle) {
-  while (!file.empty()) {
-    const size_t newline = file.substr(0, kPieceLength).find('\n');
-    const size_t length =
-        newline == std::string_view::npos ? std::min(kPieceLength, file.size()) : newline + 1;
-    std::string_view piece = file.substr(0, length);
-    file.remove_prefix(length);
+// The file's bytes cut into the pieces the reader's line buffer takes, as they arrive: "\r\n" is
+// read as "\n", and a piece ends after its line feed or at 99 characters. Only the piece being
+// filled is held, so a file of any length is read to its end in bounded memory.
+class PieceReader {
+ public:
+  explicit PieceReader(BoardControlState& state) : state_(state) {}
+
+  void take(const char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (pendingReturn_) {
+        pendingReturn_ = false;
+        if (bytes[i] == '\n') {
+          put('\n');
+          continue;
+        }
+        put('\r');
+      }
+      if (bytes[i] == '\r') {
+        pendingReturn_ = true;
+      } else {
+        put(bytes[i]);
+      }
+    }
+  }
+
+  // The end of the file: a return left over and the last piece, if any.
+  void finish() {
+    if (pendingReturn_) put('\r');
+    pendingReturn_ = false;
+    if (length_ > 0) handlePiece();
+  }
+
+ private:
+  void put(char c) {
+    piece_[length_++] = c;
+    if (c == '\n' || length_ == kPieceLength) handlePiece();
+  }
+
+  // A piece ends at its first NUL byte and loses its trailing blanks, tabs and line feeds.
+  void handlePiece() {
+    std::string_view piece(piece_, length_);
+    length_ = 0;
     piece = piece.substr(0, piece.find('\0'));
     while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\n'))
       piece.remove_suffix(1);
-    handle(piece);
+    applySettingsLine(state_, piece);
   }
-}
 
-// The bytes of the file, at most kReadLimit of them, with "\r\n" read as "\n".
-std::string readText(platform::File& file) {
-  std::string text;
-  char chunk[4096];
-  bool pendingReturn = false;
-  while (text.size() < kReadLimit) {
-    size_t got = 0;
-    const bool ok = file.read(chunk, sizeof chunk, got);
-    for (size_t i = 0; i < got; ++i) {
-      if (pendingReturn && chunk[i] != '\n') text.push_back('\r');
-      pendingReturn = chunk[i] == '\r';
-      if (!pendingReturn) text.push_back(chunk[i]);
-    }
-    // A read fills the chunk unless the file ended or failed.
-    if (!ok || got < sizeof chunk) break;
-  }
-  if (pendingReturn) text.push_back('\r');
-  if (text.size() > kReadLimit) text.resize(kReadLimit);
-  return text;
+  BoardControlState& state_;
+  char piece_[kPieceLength];
+  size_t length_ = 0;
+  bool pendingReturn_ = false;
+};
+
+// The gamma the file is written with: the file's own as it was read, while the panel has not set
+// one (a file's gamma outside the panel's range was brought into it only for the table). Two
+// decimals as the panel writes them, unless they would change the value read: then the shortest
+// text that reads back as that value.
+std::string savedGamma(const BoardControlState& state) {
+  if (!state.gammaAsRead) return formatGamma(state.gamma);
+  const double gamma = *state.gammaAsRead;
+  std::string text = formatGamma(gamma);
+  if (readDouble(text) == gamma) return text;
+  char digits[64];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, gamma);
+  return error == std::errc() ? std::string(digits, end) : text;
 }
 
 }  // namespace
@@ -220,9 +259,12 @@ void applySettingsLine(BoardControlState& state, std::string_view line) {
   } else if (auto value = afterKey(line, "INTG_NO")) {
     if (auto count = readHex(*value)) state.integrationCount = static_cast<int32_t>(*count);
   } else if (auto value = afterKey(line, "GAMMA")) {
-    // The gamma becomes a position of the panel's gamma control, so it is kept in that range.
-    if (auto gamma = readDouble(*value); gamma && !std::isnan(*gamma))
+    // The gamma becomes a position of the panel's gamma control, so it is kept in that range; the
+    // value read is kept as well, for the file to be written with.
+    if (auto gamma = readDouble(*value); gamma && !std::isnan(*gamma)) {
       state.gamma = std::clamp(*gamma, kMinGamma, kMaxGamma);
+      state.gammaAsRead = *gamma;
+    }
   }
 }
 
@@ -233,9 +275,17 @@ void readSettings(BoardControlState& state, platform::FileSystem& files, const c
     state.registerImage = 0;
     return;
   }
-  const std::string text = readText(*file);
+  PieceReader pieces(state);
+  char chunk[4096];
+  for (;;) {
+    size_t got = 0;
+    const bool ok = file->read(chunk, sizeof chunk, got);
+    pieces.take(chunk, got);
+    // A read fills the chunk unless the file ended or failed.
+    if (!ok || got < sizeof chunk) break;
+  }
+  pieces.finish();
   file.reset();
-  forEachPiece(text, [&](std::string_view piece) { applySettingsLine(state, piece); });
   takeAveragingMode(state);
 }
 
@@ -245,7 +295,7 @@ std::string formatSettings(const BoardControlState& state) {
   char lines[64];
   std::snprintf(lines, sizeof lines, "PORT_D0=%08x\nINTG_NO=%08x\n", image,
                 static_cast<uint32_t>(state.integrationCount));
-  return std::string(lines) + "GAMMA=" + formatGamma(state.gamma) + "\n";
+  return std::string(lines) + "GAMMA=" + savedGamma(state) + "\n";
 }
 
 int32_t writeSettings(const BoardControlState& state, platform::FileSystem& files, const char* path) {

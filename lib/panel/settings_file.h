@@ -18,9 +18,11 @@ inline constexpr const char* kSettingsFileName = "tessel.dfn";
 inline constexpr double kMinGamma = 0.01;
 inline constexpr double kMaxGamma = 9.99;
 
-// Reads the settings file. Without one the register image becomes 0 and the rest stays. Lines
-// that match no key, or carry no usable value, are ignored; the averaging mode follows the
-// register image's averaging code (off when it is none of the known codes).
+// Reads the settings file to its end, a piece of at most 99 characters at a time. Without one the
+// register image becomes 0 and the rest stays. Lines that match no key, or carry no usable value,
+// are ignored; the averaging mode follows the register image's averaging code (off when it is none
+// of the known codes). A gamma outside the panel's range is brought into it; the value as read is
+// kept in gammaAsRead, which the file is written with.
 void readSettings(BoardControlState& state, platform::FileSystem& files,
                   const char* path = kSettingsFileName);
 
@@ -31,7 +33,8 @@ void takeAveragingMode(BoardControlState& state);
 // One line of the file, without its line end: the key it sets, if any, takes the value.
 void applySettingsLine(BoardControlState& state, std::string_view line);
 
-// The file's three lines; the register image carries the current averaging mode's code.
+// The file's three lines; the register image carries the current averaging mode's code, the
+// gamma is the one read from a file until the panel sets its own.
 std::string formatSettings(const BoardControlState& state);
 
 // A gamma as the panel shows and saves it: two decimals, "." as the decimal point ("2.20").

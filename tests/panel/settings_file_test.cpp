@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -21,6 +22,7 @@ namespace tessel::test {
 namespace {
 
 using namespace tessel::panel;
+namespace id = panel::id;
 
 template <size_t N>
 std::string bytes(const char (&text)[N]) {
@@ -255,7 +257,7 @@ TEST(SettingsFile, HostileFilesGiveAUsableState) {
   };
   std::string binary;
   for (int i = 0; i < 5000; ++i) binary.push_back(static_cast<char>((i * 7919 + 13) % 256));
-  const std::string endless(3 << 20, 'A');
+  const std::string endless(3 << 20, 'A');  // read to its end in pieces: the next line counts
   const Case cases[] = {
       {"binary", binary, 0, 0, 2, 2.2},
       {"NUL ends the line",
@@ -263,7 +265,7 @@ TEST(SettingsFile, HostileFilesGiveAUsableState) {
              "46FFFF\nGAMMA=3\0.5\n"),
        0, 0, 2, 3.0},
       {"NUL before the key", bytes("\0PORT_D0=00460000\n"), 0, 0, 2, 2.2},
-      {"endless line", endless + "\nPORT_D0=00460000\n", 0, 0, 2, 2.2},
+      {"endless line", endless + "\nPORT_D0=00460000\n", 0x460000, 8, 2, 2.2},
       {"piece of a long line", std::string(99, 'x') + "PORT_D0=00020000\n", 0x20000, 2, 2, 2.2},
       {"overlong number", "PORT_D0=00000000110\nINTG_NO=123456789\n", 0x110, 0, 2, 2.2},
       {"number past 32 bits", "PORT_D0=1\nPORT_D0=100000000\n", 1, 0, 2, 2.2},
@@ -289,6 +291,150 @@ TEST(SettingsFile, HostileFilesGiveAUsableState) {
     EXPECT_EQ(state.integrationCount, c.integrationCount) << c.name;
     EXPECT_EQ(state.gamma, c.gamma) << c.name;
   }
+}
+
+// The reading as the original platform's text stream gives it, done on the whole text at once:
+// "\r\n" read as "\n", then pieces of at most 99 characters or through a line feed, each cut at
+// its first NUL and stripped of trailing blanks, tabs and line feeds.
+BoardControlState readWhole(const std::string& file) {
+  std::string text;
+  for (size_t i = 0; i < file.size(); ++i)
+    if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n')) text.push_back(file[i]);
+  BoardControlState state;
+  for (size_t at = 0; at < text.size();) {
+    const size_t newline = text.find('\n', at);
+    const size_t end =
+        std::min({newline == std::string::npos ? text.size() : newline + 1, at + 99, text.size()});
+    std::string piece = text.substr(at, end - at);
+    at = end;
+    piece = piece.substr(0, piece.find('\0'));
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\n'))
+      piece.pop_back();
+    applySettingsLine(state, piece);
+  }
+  takeAveragingMode(state);
+  return state;
+}
+
+// Files of every length are read to their end, a piece at a time: beyond 1 MiB, and with line
+// ends, pieces and "\r\n" pairs falling across the reader's chunks, as the whole text reads.
+TEST(SettingsFile, FilesAreReadToTheEndInPieces) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint32_t image;
+    double gamma;
+  };
+  std::string comments;
+  while (comments.size() < (2u << 20)) comments += "# a comment line of the settings file\r\n";
+  const std::string carriageAtChunkEnd = std::string(4095, '#') + "\r\nPORT_D0=00010000\r\n";
+  const Case cases[] = {
+      {"beyond 1 MiB", comments + "GAMMA=1.25\nPORT_D0=00020000\n", 0x20000, 1.25},
+      {"\\r\\n across a chunk", carriageAtChunkEnd, 0x10000, 2.2},
+      {"lone \\r at the end", "GAMMA=1.5\r", 0, 1.5},
+      {"piece ends at a chunk", std::string(99 * 41, 'y') + "GAMMA=4\n", 0, 4.0},
+  };
+  for (const Case& c : cases) {
+    PanelRig rig;
+    const BoardControlState state = read(rig, c.text);
+    EXPECT_EQ(state.registerImage, c.image) << c.name;
+    EXPECT_EQ(state.gamma, c.gamma) << c.name;
+  }
+  // Random files of keys, line ends, long lines and NULs read as the whole text reads.
+  std::mt19937 random(20);
+  const std::vector<std::string> parts = {"PORT_D0=00030000",
+                                          "PORT_D0 = 00460110",
+                                          "INTG_NO=1f",
+                                          "GAMMA=0x1p1",
+                                          "GAMMA = 3.75",
+                                          "\r\n",
+                                          "\n",
+                                          "\r",
+                                          "\t ",
+                                          std::string(1, '\0'),
+                                          "GAMMA=1.5e0",
+                                          "PORT_D0=70000"};
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    const size_t length = 3000 + random() % 12000;
+    while (text.size() < length) {
+      text += random() % 4 == 0 ? std::string(random() % 300, 'z') : parts[random() % parts.size()];
+    }
+    PanelRig rig;
+    const BoardControlState state = read(rig, text);
+    const BoardControlState whole = readWhole(text);
+    EXPECT_EQ(state.registerImage, whole.registerImage) << file;
+    EXPECT_EQ(state.averagingIndex, whole.averagingIndex) << file;
+    EXPECT_EQ(state.integrationCount, whole.integrationCount) << file;
+    EXPECT_EQ(state.gamma, whole.gamma) << file;
+  }
+}
+
+// GAMMA reads as %lf reads it, hexadecimal floating numbers included; the C library's conversion
+// in the "C" locale is what %lf does.
+TEST(SettingsFile, GammaReadsHexadecimalNumbersAsPercentLfDoes) {
+  struct Case {
+    const char* text;
+    double value;  // as read, before the panel's range
+  };
+  const Case cases[] = {
+      {"0x1p3", 8.0},
+      {"0X1P-2", 0.25},
+      {"0x1.8p1", 3.0},
+      {"0x.8p1", 1.0},
+      {"0x10", 16.0},
+      {"-0x1p3", -8.0},
+      {"+0x1.2p0", 1.125},
+      {"0x1p", 1.0},
+      {"0x", 0.0},
+      {"0xg", 0.0},
+      {"0x1p99999", HUGE_VAL},
+      {"0x1p-99999", 0.0},
+      {"0x1.fffffffffffff8p0", 2.0},
+      {"0x2.2", 2.125},
+      {"0x9.99p0", 9.59765625},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::strtod(c.text, nullptr), c.value) << c.text << ": the table agrees with the C library";
+    BoardControlState state;
+    applySettingsLine(state, std::string("GAMMA=") + c.text);
+    ASSERT_TRUE(state.gammaAsRead) << c.text;
+    EXPECT_EQ(*state.gammaAsRead, c.value) << c.text;
+    EXPECT_EQ(state.gamma, std::clamp(c.value, kMinGamma, kMaxGamma)) << c.text;
+  }
+}
+
+// A gamma is written back as the file held it, whatever the panel's range made of it for the
+// table, until the panel sets one of its own.
+TEST(SettingsFile, AGammaIsWrittenBackAsItWasReadUntilThePanelSetsOne) {
+  struct Case {
+    const char* held;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"2.20", "2.20"},   {"2.2", "2.20"},   {"12.5", "12.50"},           {"0.001", "0.001"},
+      {"2.225", "2.225"}, {"0x1p3", "8.00"}, {"0x1p-10", "0.0009765625"}, {"-1", "-1.00"},
+      {"0", "0.00"},      {"inf", "inf"},    {"1e-300", "1e-300"},
+  };
+  for (const Case& c : cases) {
+    PanelRig rig;
+    rig.writeSettingsFile(std::string("PORT_D0=00000110\nINTG_NO=00000002\nGAMMA=") + c.held + "\n");
+    auto model = rig.open();
+    model->handle(PanelEvent::click(id::kSaveSettings));
+    EXPECT_EQ(rig.settingsFile(),
+              std::string("PORT_D0=00000110\nINTG_NO=00000002\nGAMMA=") + c.written + "\n")
+        << c.held;
+    const double held = std::strtod(c.held, nullptr);
+    EXPECT_EQ(read(rig, rig.settingsFile()).gammaAsRead.value_or(NAN), held)
+        << c.held << " reads back the same";
+  }
+  // Once the panel sets a gamma, that one is saved.
+  PanelRig rig;
+  rig.writeSettingsFile("GAMMA=12.5\n");
+  auto model = rig.open();
+  model->handle(PanelEvent::position(id::kGammaUpDown, 180));
+  model->handle(PanelEvent::click(id::kSaveSettings));
+  EXPECT_NE(rig.settingsFile().find("\nGAMMA=1.80\n"), std::string::npos) << rig.settingsFile();
 }
 
 }  // namespace
