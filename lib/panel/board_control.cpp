@@ -176,18 +176,20 @@ bool probeFullMemory(BoardControlState& state, RegisterPort& port) {
   // whatever precision the settings hold: full memory keeps both page bits, half memory only the
   // lower one. (Judging a 10-bit setting by "reads 1" would call a half-memory board full, and
   // offer a 10-bit page 1 that runs past its memory, while a full board lost its page 1.)
-  // Only full memory holds the upper page bit, so reading it settles the question. A reading of
-  // exactly the lower bit may also be another program's write of register 1 during the wait (a
-  // panel putting back page 1): half memory is taken only when two readings agree. Any other
-  // reading is another program's write.
+  // Only full memory holds the upper page bit, so reading it at any time after the write settles
+  // the question: register 1 is also read at once, before another program can write it in the
+  // wait. A reading of exactly the lower bit after the wait may also be another program's write
+  // (a panel putting back page 1): half memory is taken only when two such readings agree. Any
+  // other reading is another program's write.
   constexpr int kAttempts = 4;
   state.fullMemory = false;
   int halfReadings = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     port.write8(kReg1, kAccessPageMask);
+    const uint8_t atOnce = port.read8(kReg1);
     waitFields(port, 2);
     const uint8_t read = port.read8(kReg1) & kRegister1ReadMask;
-    if ((read & kUpperPageBit) != 0) {
+    if (((atOnce | read) & kUpperPageBit) != 0) {
       state.fullMemory = true;
       return true;
     }

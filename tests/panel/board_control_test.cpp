@@ -216,8 +216,10 @@ TEST(Probes, PageProbeIsNotMisledByAnotherProgramWritingRegister1) {
       {false, 0x81, 1, true, false},
       {true, 0x44, 2, true, true},
       {false, 0x50, 2, true, false},
-      // Disturbed every time: no answer, and the upper pages are not offered.
-      {true, 0x80, 100, false, false},
+      // Disturbed in every wait: full memory shows at once after the write; half memory gives no
+      // answer, and the upper pages are not offered.
+      {true, 0x80, 100, true, true},
+      {false, 0x80, 100, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.foreign) + (c.fullMemory ? " full" : " half"));
