@@ -65,7 +65,9 @@ TEST(TesselctlUnderACapture, NoCommandWritesAFrameOutsideTheCapturesPage) {
     std::ofstream(rig.store.dir() + "/page0.dfn") << "PORT_D0=0000000e\n";
     ASSERT_EQ(rig.ctl({"set", "format=frame", "display=live", "page=0"}).status, 0);
     for (const CommandCase& c : commands) {
-      SCOPED_TRACE(c.args.back());
+      std::string command = "tesselctl";
+      for (const std::string& arg : c.args) command += " " + arg;
+      SCOPED_TRACE(command);
       if (!captureRunning(rig)) {
         ASSERT_EQ(rig.ctl({"capture", "--continuous", "on"}).status, 0);
       }
