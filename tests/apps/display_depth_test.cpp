@@ -32,13 +32,14 @@ constexpr const char* kEightBitRefusal =
     "the display cannot show the windows: it has 8-bit PseudoColor pixels, and they need true colour of 15 "
     "bits or more";
 
-// The toolkit a sanitized program starts keeps what system libraries made for it until the end.
+// On the X display of the test's server, unattended. The toolkit a sanitized program starts keeps
+// what system libraries made for it until the end: the sanitizer is told of those libraries.
 Environment onX(const Environment& more = {}) {
-  Environment env = {
-      {"LC_ALL", "C.UTF-8"},
-      {"QT_QPA_PLATFORM", "xcb"},
-      {"TESSEL_AUTO_DISMISS", "1"},
-      {"LSAN_OPTIONS", "suppressions=" + sourceDir() + "/tests/support/third_party_leaks.supp"}};
+  Environment env = {{"LC_ALL", "C.UTF-8"},
+                     {"QT_QPA_PLATFORM", "xcb"},
+                     {"TESSEL_AUTO_DISMISS", "1"},
+                     {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + sourceDir() +
+                                          "/tests/support/third_party_leaks.supp"}};
   env.insert(env.end(), more.begin(), more.end());
   return env;
 }
@@ -191,10 +192,7 @@ TEST(WindowedProgramsOnSixteenBits, DrawTheirWindows) {
 // the kit's and stays off standard error, unless the user asks the toolkit for its messages.
 TEST(WindowedPrograms, StandardErrorHoldsTheKitsWordsOnly) {
   SimStore store;
-  const Environment offscreen = {{"LC_ALL", "C.UTF-8"},
-                                 {"QT_QPA_PLATFORM", "offscreen"},
-                                 {"TESSEL_AUTO_DISMISS", "1"},
-                                 {"XDG_RUNTIME_DIR", ""}};
+  Environment offscreen = onX({{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", ""}});
   auto with = [&](const Environment& more) {
     Environment env = offscreen;
     env.insert(env.end(), more.begin(), more.end());
