@@ -2,6 +2,7 @@
 // own: where the toolkit cannot paint (8-bit PseudoColor) each says so and ends, where it can
 // (16-bit true colour) the windows are drawn; and their standard error holds the kit's words only.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -14,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "apps/grabcontrol/instance_counter.h"
 #include "apps/letterdemo/single_instance.h"
 #include "platform/display_probe.h"
 #include "tests/apps/running_copy.h"
@@ -43,6 +45,12 @@ Environment onX(const Environment& more = {}) {
   env.insert(env.end(), more.begin(), more.end());
   return env;
 }
+
+// A store of the test's own; grabcontrol's counter of running copies is named after it, so nobody
+// will use that counter again once the test ends.
+struct Store : SimStore {
+  ~Store() { shm_unlink(apps::grabcontrol::sharedCounterName().c_str()); }
+};
 
 bool haveCommands() {
   return XvfbServer::installed() &&
@@ -96,7 +104,7 @@ TEST(WindowedProgramsOnEightBits, SayWhyAndEnd) {
   if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
   XvfbServer server(8, "-noreset");
   ASSERT_TRUE(server.running()) << server.error();
-  SimStore store;
+  Store store;
   const std::string refusal = std::string(kEightBitRefusal) + "\n";
   const struct Case {
     const char* program;
@@ -148,7 +156,7 @@ TEST(WindowedProgramsOnSixteenBits, DrawTheirWindows) {
   if (!haveCommands()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
   XvfbServer server(16, "-noreset");
   ASSERT_TRUE(server.running()) << server.error();
-  SimStore store;
+  Store store;
   const std::string file = store.dir() + "/window.xwd";
 
   RunningCopy circle("circle", {}, onX());
@@ -191,7 +199,7 @@ TEST(WindowedProgramsOnSixteenBits, DrawTheirWindows) {
 // The toolkit warns, unasked, of a runtime directory it has not been given; that warning is not
 // the kit's and stays off standard error, unless the user asks the toolkit for its messages.
 TEST(WindowedPrograms, StandardErrorHoldsTheKitsWordsOnly) {
-  SimStore store;
+  Store store;
   Environment offscreen = onX({{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", ""}});
   auto with = [&](const Environment& more) {
     Environment env = offscreen;
