@@ -1,5 +1,7 @@
-// Whether the windowed programs can reach a display, asked before the toolkit starts: without
-// one the toolkit would end the process itself, with no word a user could act on.
+// Whether the windowed programs can reach a display and draw on it, asked before the toolkit
+// starts: without one the toolkit would end the process itself, and on a display whose pixels it
+// cannot paint (8-bit PseudoColor) it crashes at the first paint, in both cases with no word a
+// user could act on.
 #pragma once
 
 #include <optional>
@@ -16,7 +18,7 @@ class DisplayProbe {
  public:
   enum class Use {
     Toolkit,  // the platform the toolkit is told to use (QT_QPA_PLATFORM); X11 unless told otherwise
-    X11,      // the X display itself, for parts that draw through Xlib whatever the toolkit uses
+    X11,      // the X display itself, for a program whose toolkit windows the live view draws in
   };
 
   explicit DisplayProbe(Use use = Use::Toolkit);
@@ -26,6 +28,8 @@ class DisplayProbe {
 
   // Null when a display can be used; otherwise why not, as one short English sentence.
   const std::optional<std::string>& problem() const { return problem_; }
+  // True when the problem is the display's pixels, not its absence: a display was reached.
+  bool reached() const { return connection_ != nullptr; }
 
  private:
   bool connectX();
@@ -33,5 +37,10 @@ class DisplayProbe {
   xcb_connection_t* connection_ = nullptr;
   std::optional<std::string> problem_;
 };
+
+// Why the toolkit cannot paint windows whose pixels have `depth` bits of the X visual class
+// `visualClass` (XCB_VISUAL_CLASS_*), or null when it can. It paints only in true colour of 15 bits
+// or more: its window buffers have no format for the indexed pixels of smaller displays.
+std::optional<std::string> toolkitCannotDraw(int depth, int visualClass);
 
 }  // namespace tessel::platform

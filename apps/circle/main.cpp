@@ -11,6 +11,7 @@
 #include "apps/circle/texts.h"
 #include "apps/circle/vbas_library.h"
 #include "platform/display_probe.h"
+#include "platform/qt/toolkit_messages.h"
 
 namespace {
 
@@ -26,9 +27,15 @@ int main(int argc, char** argv) {
   // Kept until the toolkit has connected: a server whose last client leaves resets itself.
   std::optional<tessel::platform::DisplayProbe> probe(std::in_place);
   if (probe->problem()) {
-    circle::printMessageLine(circle::text::kCaption, circle::text::kNoDisplay);
+    // A display that was reached but cannot be painted on is told with the reason, in English as the
+    // probe gives it.
+    circle::printMessageLine(circle::text::kCaption,
+                             probe->reached()
+                                 ? std::string(circle::text::kDisplayCannotShow) + "\n" + *probe->problem()
+                                 : std::string(circle::text::kNoDisplay));
     return 1;
   }
+  tessel::dialogs::dropToolkitWarnings();
   QApplication application(argc, argv);
   probe.reset();
 

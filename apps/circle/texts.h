@@ -26,5 +26,6 @@ inline constexpr const char* kOk = "OK";
 inline constexpr const char* kBoardNotSelected = "指定のボードが選択できませんでした。";
 inline constexpr const char* kLibraryMissing = "ボード ライブラリ ts_vbas を読み込めませんでした。";
 inline constexpr const char* kNoDisplay = "ディスプレイを開けませんでした。";
+inline constexpr const char* kDisplayCannotShow = "このディスプレイには表示できません。";
 
 }  // namespace circle::text

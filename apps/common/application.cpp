@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/display_probe.h"
+#include "platform/qt/toolkit_messages.h"
 #include "platform/standard_descriptors.h"
 
 namespace tessel::apps {
@@ -22,6 +23,7 @@ std::unique_ptr<QApplication> startApplication(const char* programName) {
   static char name[64];
   static char* argv[] = {name, nullptr};
   std::snprintf(name, sizeof name, "%s", programName);
+  dialogs::dropToolkitWarnings();
   return std::make_unique<QApplication>(argc, argv);
 }
 

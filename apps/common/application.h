@@ -1,5 +1,6 @@
-// Starting a windowed program's toolkit: a display is checked for first, so that its absence is
-// one clear line on standard error and a non-zero exit, never the toolkit's abort.
+// Starting a windowed program's toolkit: a display is checked for first, so that its absence (or
+// pixels the toolkit cannot paint) is one clear line on standard error and a non-zero exit, never
+// the toolkit's abort or crash. The toolkit's own warnings are kept off standard error.
 #pragma once
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "board/board_facts.h"
 #include "lib/tessel.h"
 #include "platform/display_probe.h"
+#include "platform/qt/toolkit_messages.h"
 #include "sim/machine.h"
 #include "sim/monitor/monitor_window.h"
 
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
   auto machine = sim::Machine::open(sim::storeDirectory(), error);
   if (!machine) return fail(error);
   if (boardIndex >= machine->boardCount()) return fail("there is no board " + std::to_string(boardIndex));
-  // The live view draws through Xlib whatever the toolkit uses. The probe's connection is kept until
-  // the live view and the toolkit have their own: a server whose last client leaves resets itself.
+  // The live view draws through Xlib whatever the toolkit uses; the toolkit draws the rest of the
+  // window on the same display, so its pixels must be ones the toolkit can paint (not 8-bit
+  // PseudoColor). The probe's connection is kept until the live view and the toolkit have their
+  // own: a server whose last client leaves resets itself.
   std::optional<platform::DisplayProbe> probe(std::in_place, platform::DisplayProbe::Use::X11);
   if (probe->problem()) return fail(*probe->problem());
 
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     return fail("the live view cannot reach the display (TS_DDrawCreate returned " + std::to_string(level) +
                 ")");
 
+  dialogs::dropToolkitWarnings();
   QApplication app(argc, argv);
   probe.reset();
   monitor::MonitorWindow window(*machine, boardIndex);

@@ -3,7 +3,9 @@
 #include "sim/monitor/monitor_window.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "board/board_facts.h"
 #include "lib/tessel.h"
@@ -61,6 +63,8 @@ MonitorWindow::MonitorWindow(sim::Machine& machine, uint32_t boardIndex)
   layout->setSpacing(0);
   status_ = new QLabel(this);
   status_->setContentsMargins(6, 3, 6, 3);
+  // The picture area sets the window's width; a long status is cut rather than widening it.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   area_ = new PictureArea(this);
   layout->addWidget(status_);
   layout->addWidget(area_);
@@ -75,18 +79,22 @@ void MonitorWindow::showEvent(QShowEvent*) { isBound_ = false; }
 void MonitorWindow::refresh() {
   const bool changed = picture_.refresh();
   const VideoOutput& output = picture_.output();
-  const QString status = QString::fromStdString(describeVideoOutput(boardIndex_, output));
-  if (status != status_->text()) status_->setText(status);
+  QString status = QString::fromStdString(describeVideoOutput(boardIndex_, output));
 
   switch (output.source) {
     case VideoSource::FrameMemory:
       // Frame memory alone goes through the library's live view, as a program shows it.
-      area_->showLiveView();
       if (!isBound_ || !output.sameLayout(bound_)) {
-        isBound_ = TS_DDrawGetparms(area_->winId(), 0) == 0;
+        isBound_ = bindLiveView();
         bound_ = output;
       }
-      if (isBound_) TS_DDrawShow();
+      if (isBound_) {
+        area_->showLiveView();
+        TS_DDrawShow();
+      } else {
+        area_->showOff(refusal_);
+        status += " - not shown on this display";
+      }
       break;
     case VideoSource::None:
       area_->showOff("display off");
@@ -95,6 +103,25 @@ void MonitorWindow::refresh() {
       if (changed) area_->showPicture(picture_.pixels());
       break;
   }
+  if (status != status_->text()) status_->setText(status);
+}
+
+bool MonitorWindow::bindLiveView() {
+  const int32_t result = TS_DDrawGetparms(area_->winId(), 0);
+  if (result == 0) {
+    refusal_.clear();
+    return true;
+  }
+  const QString refusal =
+      result == -3 ? QString("the live view cannot draw on a %1-bit display (TS_DDrawGetparms returned -3)")
+                         .arg(area_->screen()->depth())
+                   : QString("the live view cannot draw here (TS_DDrawGetparms returned %1)").arg(result);
+  if (refusal != refusal_) {
+    std::fprintf(stderr, "tesselsim monitor: %s\n", qPrintable(refusal));
+    std::fflush(stderr);
+  }
+  refusal_ = refusal;
+  return false;
 }
 
 }  // namespace tessel::monitor

@@ -13,8 +13,9 @@
 namespace tessel::monitor {
 
 // The picture area: a native window of its own, so that the live view's pictures and Qt's
-// painting never meet. Qt paints it black (with a note while the display is off) when the live
-// view draws, so that an exposed area never shows an old picture.
+// painting never meet. Qt paints it black when the live view draws, so that an exposed area never
+// shows an old picture, and black with a note where there is no picture (the display is off, or
+// the live view cannot draw on this display).
 class PictureArea : public QWidget {
  public:
   explicit PictureArea(QWidget* parent);
@@ -46,6 +47,9 @@ class MonitorWindow : public QWidget {
 
  private:
   void refresh();
+  // Binds the live view to the picture area; false (told once in the status line and on standard
+  // error) when it refuses, as on a display whose pixels it cannot draw.
+  bool bindLiveView();
 
   uint32_t boardIndex_;
   OutputPicture picture_;
@@ -54,6 +58,7 @@ class MonitorWindow : public QWidget {
   QTimer timer_;
   VideoOutput bound_;
   bool isBound_ = false;
+  QString refusal_;  // why the live view does not draw, or empty
 };
 
 }  // namespace tessel::monitor

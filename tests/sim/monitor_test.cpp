@@ -284,6 +284,93 @@ TEST(Monitor, ShowsEachSourceAsRegisterZeroSelects) {
   waitpid(monitor, &status, 0);
 }
 
+// On a 16-bit display the toolkit draws the window and the live input, but the live view cannot
+// draw frame memory there: the monitor says so once on standard error, in its status line and in
+// the picture area, and nothing else reaches standard error (the toolkit's warnings neither).
+TEST(Monitor, SaysWhereTheLiveViewCannotDraw) {
+  if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0)
+    GTEST_SKIP() << "xdotool or xwd is not installed";
+  XvfbServer server(16, "-noreset");
+  ASSERT_TRUE(server.running()) << server.error();
+  SimStore store;
+  connectInput(store, sim::InputKind::Flat, 600);  // 150 in 8 bits
+  store.setReg(0, 0x10);                           // frame memory, Mix
+  const std::string errors = store.dir() + "/monitor.err";
+
+  const pid_t monitor = fork();
+  if (monitor == 0) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    if (!std::freopen(errors.c_str(), "w", stderr)) _exit(126);
+    const std::string program = binDir() + "/tesselsim";
+    execl(program.c_str(), program.c_str(), "monitor", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string said =
+      "tesselsim monitor: the live view cannot draw on a 16-bit display (TS_DDrawGetparms returned -3)\n";
+  auto errorText = [&] { return commandOutput("cat '" + errors + "'"); };
+  std::string window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((window.empty() || errorText() != said) && std::chrono::steady_clock::now() < deadline &&
+         waitpid(monitor, nullptr, WNOHANG) == 0)
+    window = commandOutput("xdotool search --onlyvisible --name 'tesselsim monitor' 2>/dev/null; sleep 0.2");
+  ASSERT_FALSE(window.empty()) << "the monitor window did not appear: " << errorText();
+  EXPECT_EQ(errorText(), said);
+  const std::string id = window.substr(0, window.find('\n'));
+  const std::string file = store.dir() + "/monitor.xwd";
+
+  // Pixels are 5-6-5. The status band lies above the picture area; its plain description of frame
+  // memory ends before x = 330, what follows it says that the picture is not shown.
+  auto dark = [](uint32_t pixel) {
+    return (pixel >> 11) < 8 && ((pixel >> 5) & 0x3F) < 16 && (pixel & 0x1F) < 8;
+  };
+  auto bright = [](uint32_t pixel) { return (pixel >> 11) >= 16; };
+  struct Look {
+    uint32_t statusTail = 0;  // dark pixels of the status band right of x = 330
+    uint32_t note = 0;        // bright pixels in the rows of the picture area's note
+    uint32_t live = 0;        // pixels of grey 150 above the note's rows
+  };
+  auto look = [&](Look& seen) {
+    WindowDump shot;
+    if (!dumpWindow(id, file, shot) || shot.bitsPerPixel != 16 || shot.height <= 520) return false;
+    const uint32_t top = shot.height - 520;
+    seen = Look{};
+    for (uint32_t y = 0; y < top; ++y)
+      for (uint32_t x = 330; x < shot.width; ++x) seen.statusTail += dark(shot.pixel(x, y));
+    for (uint32_t y = 230; y < 290; ++y)
+      for (uint32_t x = 0; x < 644; ++x) seen.note += bright(shot.pixel(x, top + y));
+    const uint32_t grey150 = (150u >> 3) << 11 | (150u >> 2) << 5 | 150u >> 3;
+    for (uint32_t y = 2; y < 200; ++y)
+      for (uint32_t x = 2; x < 642; ++x) seen.live += shot.pixel(x, top + y) == grey150;
+    return true;
+  };
+  // Refreshed at video rate: looked at again until the expected picture is there (bounded in time).
+  auto awaitLook = [&](const std::function<bool(const Look&)>& wanted) {
+    Look seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until)
+      if (look(seen) && wanted(seen)) break;
+    return seen;
+  };
+  Look refused = awaitLook([](const Look& l) { return l.statusTail > 20 && l.note > 20; });
+  EXPECT_GT(refused.statusTail, 20u) << "the status line does not say that frame memory is not shown";
+  EXPECT_GT(refused.note, 20u) << "the picture area has no note";
+  EXPECT_EQ(refused.live, 0u);
+
+  store.setReg(0, 0x08);  // live input: the toolkit draws it
+  Look live = awaitLook([](const Look& l) { return l.live == 640u * 198u && l.statusTail == 0; });
+  EXPECT_EQ(live.live, 640u * 198u) << "the live input is not shown";
+  EXPECT_EQ(live.statusTail, 0u) << "the status line still says that nothing is shown";
+
+  store.setReg(0, 0x10);
+  refused = awaitLook([](const Look& l) { return l.statusTail > 20 && l.note > 20; });
+  EXPECT_GT(refused.note, 20u);
+  kill(monitor, SIGTERM);
+  waitpid(monitor, nullptr, 0);
+  EXPECT_EQ(errorText(), said) << "told once, with nothing else";
+}
+
 TEST(Monitor, WithoutDisplaySaysSo) {
   SimStore store;
   const std::string command = "env -u DISPLAY " + binDir() + "/tesselsim monitor 2>&1; echo status $?";

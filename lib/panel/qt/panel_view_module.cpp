@@ -10,6 +10,7 @@
 #include "lib/panel/qt/panel_dialog.h"
 #include "platform/display_probe.h"
 #include "platform/module_loader.h"
+#include "platform/qt/toolkit_messages.h"
 #include "platform/qt/unattended.h"
 
 namespace tessel::panel {
@@ -32,6 +33,8 @@ bool haveApplication(std::string& why) {
   static int argc = 1;
   static char name[] = "tessel";
   static char* argv[] = {name, nullptr};
+  // The program's standard error is its own: the toolkit this module starts adds no warnings there.
+  dialogs::dropToolkitWarnings();
   new QApplication(argc, argv);
   return true;
 }
