@@ -187,9 +187,9 @@ bool linkUnnamed(int fd, const std::string& name) {
 class PosixReplacement final : public ReplacementFile {
  public:
   enum class Kind {
-    InPlace,   // a device or a pipe
-    Unnamed,   // a file without a name in the target's directory
-    Hidden,    // the hidden file `temporary`
+    InPlace,  // a device or a pipe
+    Unnamed,  // a file without a name in the target's directory
+    Hidden,   // the hidden file `temporary`
   };
   PosixReplacement(int fd, Kind kind, std::string target = {}, bool replacesFile = false,
                    std::string temporary = {})
@@ -337,8 +337,8 @@ class PosixFileSystem final : public FileSystem {
       fd = createHiddenBeside(target, temporary);
     }
     if (fd < 0) return failed<ReplacementFile>();
-    auto replacement = std::make_unique<PosixReplacement>(fd, kind, std::move(target), exists,
-                                                          std::move(temporary));
+    auto replacement =
+        std::make_unique<PosixReplacement>(fd, kind, std::move(target), exists, std::move(temporary));
     // The replacement keeps the old file's permission bits; a new file has 0666 less the umask.
     if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) return failed<ReplacementFile>();
     return replacement;

@@ -18,7 +18,6 @@
 #include "tools/tesselctl/board_status.h"
 #include "tools/tesselctl/command_line.h"
 #include "tools/tesselctl/output.h"
-#include "tools/tesselctl/readable.h"
 #include "tools/tesselctl/rehearsal.h"
 #include "tools/tesselctl/status_format.h"
 #include "tools/tesselctl/write_filter_port.h"
@@ -148,8 +147,8 @@ int run(const CommandLine& line) {
   // --trace: one line a write, "write8 OFFSET 0xVALUE" or "write16 ...".
   WriteFilterPort trace(session.port(), [](uint16_t offset, uint16_t value, int width) {
     char text[32];
-    const int length =
-        std::snprintf(text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
+    const int length = std::snprintf(
+        text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
     tools::writeAll(tools::kStandardError, std::string_view(text, static_cast<size_t>(length)));
     return true;
   });
@@ -191,7 +190,8 @@ int runCommand(const CommandLine& line, const std::vector<Assignment>& assignmen
       }
       return kDone;
     case Action::SettingsLoad:
-      if (!readable(line.file.c_str())) {
+      // Opened as the panel opens it: only a regular file, and a pipe cannot hold the command.
+      if (!library.env.files->openRead(line.file.c_str())) {
         printError("the settings file " + line.file + " cannot be read");
         return kFailed;
       }
