@@ -147,8 +147,8 @@ int run(const CommandLine& line) {
   // --trace: one line a write, "write8 OFFSET 0xVALUE" or "write16 ...".
   WriteFilterPort trace(session.port(), [](uint16_t offset, uint16_t value, int width) {
     char text[32];
-    const int length = std::snprintf(
-        text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
+    const int length =
+        std::snprintf(text, sizeof text, width == 1 ? "write8 %u 0x%02X\n" : "write16 %u 0x%04X\n", offset, value);
     tools::writeAll(tools::kStandardError, std::string_view(text, static_cast<size_t>(length)));
     return true;
   });
