@@ -142,18 +142,6 @@ TEST(FileReplacement, DeviceIsWrittenInPlace) {
   }
 }
 
-TEST(FileReplacement, WriteProtectedFileStaysAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  ImageRig rig;
-  const std::string path = rig.path("protected.raw");
-  const std::vector<uint8_t> old(100, 7);
-  writeFileBytes(path, old);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(storeRawImage(rig.state(), path.c_str()), 0);
-  EXPECT_EQ(rig.state().lastError, ErrFileOpen);
-  EXPECT_EQ(readFileBytes(path), old);
-}
-
 // The three saves of the kit, as the result a program sees: 0 for a save made, else the library
 // error it left.
 struct AnySave {
@@ -290,6 +278,27 @@ TEST(FileReplacement, DirectoryThatTakesNoNewFileRefusesTheSave) {
   chmod(directory.c_str(), 0755);
 }
 
+// A file the user may not write stays as it was, although its directory takes new files.
+TEST(FileReplacement, WriteProtectedFileStaysAsItWas) {
+  OpenDirectory base;
+  ASSERT_FALSE(base.path().empty());
+  const std::string path = base.path() + "/protected";
+  writeFileBytes(path, std::vector<uint8_t>{'o', 'l', 'd'});
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  // Root writes any file: the save then runs as the owner of the directory and the file.
+  const bool root = geteuid() == 0;
+  if (root)
+    ASSERT_EQ(chown(base.path().c_str(), kVictim, kVictim) | chown(path.c_str(), kVictim, kVictim), 0);
+  for (const AnySave& save : kAllSaves) {
+    SCOPED_TRACE(save.name);
+    ImageRig rig;
+    auto run = [&] { return save.run(rig.state(), path.c_str()); };
+    EXPECT_EQ(root ? asUser(kVictim, run) : run(), ErrFileOpen);
+    EXPECT_EQ(readText(path), "old");
+    EXPECT_EQ(namesIn(base.path()), std::vector<std::string>{"protected"});
+  }
+}
+
 // What a child traced by this process did: killed on entering one of its requests of the system
 // (`request`, the system's number of it), or ended by itself.
 struct TracedRun {
@@ -364,7 +373,7 @@ TEST(FileReplacement, SaveKilledAtEveryRequestLeavesTheOldOrTheWholeNewFile) {
         for (const std::string& name : namesIn(directory))
           if (name != "saved") others.push_back(name);
         if (ended) {
-          EXPECT_EQ(readFileBytes(path), whole) << "the save ran to its end";
+          EXPECT_TRUE(readFileBytes(path) == whole) << "the save ran to its end";
         } else if (fs::exists(path)) {
           const std::vector<uint8_t> found = readFileBytes(path);
           EXPECT_TRUE(found == (replaces ? old : whole) || found == whole) << found.size() << " bytes";
