@@ -287,8 +287,10 @@ TEST(FileReplacement, WriteProtectedFileStaysAsItWas) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   // Root writes any file: the save then runs as the owner of the directory and the file.
   const bool root = geteuid() == 0;
-  if (root)
-    ASSERT_EQ(chown(base.path().c_str(), kVictim, kVictim) | chown(path.c_str(), kVictim, kVictim), 0);
+  if (root) {
+    ASSERT_EQ(chown(base.path().c_str(), kVictim, kVictim), 0);
+    ASSERT_EQ(chown(path.c_str(), kVictim, kVictim), 0);
+  }
   for (const AnySave& save : kAllSaves) {
     SCOPED_TRACE(save.name);
     ImageRig rig;
