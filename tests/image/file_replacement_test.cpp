@@ -334,7 +334,10 @@ TracedRun runKilledAt(int n, const std::function<void()>& work) {
       continue;
     }
     __ptrace_syscall_info info{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) break;
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
+      run.traced = false;  // a system too old to tell a request's entry from its return
+      break;
+    }
     if (info.op == PTRACE_SYSCALL_INFO_ENTRY && ++entered == n) {
       run.killed = true;
       run.request = static_cast<long>(info.entry.nr);
