@@ -1,5 +1,7 @@
-// Saves replace the user's file whole: a save that fails or dies half-way leaves the old file,
-// permissions and symbolic links stay, and what is no regular file is written in place.
+// Saves replace the user's file whole: a save that fails or dies half-way leaves the old file and
+// nothing beside it, permissions and the user's symbolic links stay, a link that another user left
+// in a sticky directory leads nowhere, a file that cannot be replaced whole is not saved, and what
+// is no regular file is written in place.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
