@@ -59,10 +59,12 @@ class FileSystem {
   // A file that will replace `path` when committed: its bytes go to a file without a name in the
   // same directory (a hidden temporary file where the file system has none), which commit makes
   // durable and puts in place of `path` in one step, so that a crash, a kill or a full disk never
-  // leaves half a file there. Dropped uncommitted, it vanishes and `path` stays as it was. The new
-  // file keeps the old one's permission bits; a symbolic link keeps pointing where it did and its
-  // target is replaced, but a link that the system protects from this user (another user's link
-  // in a sticky directory writable by all, not made by the directory's owner) is not followed. A
+  // leaves half a file there (a kill in the instant between naming the whole file and renaming it
+  // over an old one leaves it beside, hidden). Dropped uncommitted, it vanishes and `path` stays as
+  // it was. The new file keeps the old one's permission bits; a symbolic link keeps pointing where
+  // it did and its target is replaced, but a link that the system protects from this user (another
+  // user's link in a sticky directory writable by all, not made by the directory's owner) is not
+  // followed, and the result is null with EACCES. A
   // target that exists but is no regular file (a device such as /dev/stdout, a pipe) is written in
   // place and commit has nothing to do; a pipe that nobody reads is refused at once. Null (with the
   // last error) when it cannot be made: also for an existing file the user may not write, and for
