@@ -56,22 +56,30 @@ class ReplacementFile : public File {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // A file that will replace `path` when committed: its bytes go to a temporary file in the same
-  // directory, which commit renames onto `path`, so that a crash, a kill or a full disk never
-  // leaves half a file there. Dropped uncommitted, it is removed and `path` stays as it was. The
-  // new file keeps the old one's permission bits; a symbolic link keeps pointing where it did and
-  // its target is replaced. A target that exists but is no regular file (a device such as
-  // /dev/stdout, a pipe), or a file whose directory takes no new file, is written in place and
-  // commit has nothing to do. Null (with the last error) when it cannot be made, also for an
-  // existing file the user may not write; file systems that cannot replace files give null.
+  // A file that will replace `path` when committed: its bytes go to a file without a name in the
+  // same directory (a hidden temporary file where the file system has none), which commit makes
+  // durable and puts in place of `path` in one step, so that a crash, a kill or a full disk never
+  // leaves half a file there (a kill in the instant between naming the whole file and renaming it
+  // over an old one leaves it beside, hidden). Dropped uncommitted, it vanishes and `path` stays as
+  // it was. The new file keeps the old one's permission bits; a symbolic link keeps pointing where
+  // it did and its target is replaced, but a link that the system protects from this user (another
+  // user's link in a sticky directory writable by all, not made by the directory's owner) is not
+  // followed, and the result is null with EACCES. A
+  // target that exists but is no regular file (a device such as /dev/stdout, a pipe) is written in
+  // place and commit has nothing to do; a pipe that nobody reads is refused at once. Null (with the
+  // last error) when it cannot be made: also for an existing file the user may not write, and for
+  // a file whose directory takes no new file, which could only be written in place. File systems
+  // that cannot replace files give null.
   virtual std::unique_ptr<ReplacementFile> createReplacement(const char* path);
   // Creates or empties a file for writing; null on failure.
   virtual std::unique_ptr<File> create(const char* path) = 0;
-  // Opens an existing file for reading; null on failure.
+  // Opens an existing regular file for reading; null on failure. Anything else at `path` (a
+  // directory: last error kErrorIsDirectory; a pipe or a device) is refused without waiting for it.
   virtual std::unique_ptr<File> openRead(const char* path) = 0;
-  // Like openRead, but a directory is told apart only by its first read, which fails with the last
-  // error kErrorIsDirectory and moves no byte: a request of the system fewer, for callers that read
-  // at once and take that failure for a failed open.
+  // Opens whatever opens for reading, as a plain open does (a pipe waits for its writer); a
+  // directory is told apart only by its first read, which fails with the last error
+  // kErrorIsDirectory and moves no byte: requests of the system fewer, for callers that read at
+  // once and take that failure for a failed open.
   virtual std::unique_ptr<File> openReadUnchecked(const char* path) { return openRead(path); }
 };
 

@@ -18,7 +18,6 @@
 #include "tools/tesselctl/board_status.h"
 #include "tools/tesselctl/command_line.h"
 #include "tools/tesselctl/output.h"
-#include "tools/tesselctl/readable.h"
 #include "tools/tesselctl/rehearsal.h"
 #include "tools/tesselctl/status_format.h"
 #include "tools/tesselctl/write_filter_port.h"
@@ -187,6 +186,14 @@ int run(const CommandLine& line) {
   return refused(session) ? kFailed : result;
 }
 
+// Whether the settings file reads as the panel reads it, tried on a copy of the state before the
+// panel restores the file's registers: only a regular file, and a pipe cannot hold the command.
+bool settingsFileReadable(const LibraryState& library, const char* path) {
+  BoardControlState trial = library.boardControl;
+  panel::readSettings(trial, *library.env.files, path);
+  return trial.settingsFromFile;
+}
+
 int runCommand(const CommandLine& line, const std::vector<Assignment>& assignments, LibraryState& library,
                panel::RegisterPort& port, panel::PanelModel& model) {
   switch (line.action) {
@@ -212,7 +219,7 @@ int runCommand(const CommandLine& line, const std::vector<Assignment>& assignmen
       }
       return kDone;
     case Action::SettingsLoad:
-      if (!readable(line.file.c_str())) {
+      if (!settingsFileReadable(library, line.file.c_str())) {
         printError("the settings file " + line.file + " cannot be read");
         return kFailed;
       }
