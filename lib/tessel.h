@@ -43,7 +43,9 @@ TESSEL_API int32_t frmClose(uintptr_t memoryBase);
 TESSEL_API uint32_t GetPCI(int32_t offset, int32_t boardIndex);
 TESSEL_API int32_t cgeterr(void);
 
-/* Frame memory relative to the memory base, any address, ports and board registers. */
+/* Frame memory relative to the memory base, any address, ports and board registers. outb writes
+ * board register (reg AND 3); a program that also includes <sys/io.h>, which declares an outb of
+ * its own, defines TESSEL_PREFIX_PORT_FUNCTIONS first (below). */
 TESSEL_API void vmwr_b(int32_t offset, int32_t value);
 TESSEL_API void vmwr_w(int32_t offset, int32_t value);
 TESSEL_API void vmwr_d(int32_t offset, int32_t value);
@@ -56,9 +58,22 @@ TESSEL_API int32_t _vinp(uint16_t port);
 TESSEL_API int32_t _vinpw(uint16_t port);
 TESSEL_API int32_t _voutp(uint16_t port, int32_t value);
 TESSEL_API int32_t _voutpw(uint16_t port, int32_t value);
+#ifndef TESSEL_PREFIX_PORT_FUNCTIONS
 TESSEL_API int32_t outb(uint16_t reg, uint16_t value);
 TESSEL_API int32_t outdw(uint32_t value);
 TESSEL_API uint32_t indw(void);
+#else
+/* The same three exports under names that leave outb to <sys/io.h> (whose outb writes a port
+ * directly and takes its arguments the other way round): define TESSEL_PREFIX_PORT_FUNCTIONS
+ * before including this header, and call tessel_outb, tessel_outdw and tessel_indw. They are bound
+ * to the library's outb, outdw and indw by symbol name (GCC and Clang, C and C++). */
+#if !defined(__GNUC__)
+#error "TESSEL_PREFIX_PORT_FUNCTIONS needs a compiler that binds a declaration to a symbol name (__asm__)"
+#endif
+TESSEL_API int32_t tessel_outb(uint16_t reg, uint16_t value) __asm__("outb");
+TESSEL_API int32_t tessel_outdw(uint32_t value) __asm__("outdw");
+TESSEL_API uint32_t tessel_indw(void) __asm__("indw");
+#endif
 
 /* Image files: the raw frame image and 8-bit BMP. */
 TESSEL_API int32_t grabstore(const char *path);
