@@ -93,7 +93,13 @@ TESSEL_API int32_t binConvrt(int32_t threshold, int32_t page, uint8_t *destinati
 TESSEL_API int32_t transVdata(int32_t page, uint8_t *destination, int32_t step);
 TESSEL_API int32_t checkMMX(void);
 
-/* Control panel and live view. */
+/* Control panel and live view. The live view's window is an X11 Window id on the display that
+ * $DISPLAY names (what Qt's winId() gives under xcb); window 0 is the whole screen (its root
+ * window), which the view then draws over. TS_DDrawCreate returns 7, or -1 when no display can be opened.
+ * TS_DDrawGetparms returns 0, -1 before TS_DDrawCreate, -2 when the display cannot be described,
+ * -3 for a depth the view cannot show (it shows 8, 24 and 32 bits per pixel), -4 when there is no
+ * such window; a failed binding leaves the one before in force. TS_DDrawShow returns 0 when it
+ * drew (or nothing is bound), else the X error that stopped it. */
 TESSEL_API int32_t cpanel(uintptr_t parentWindow, int32_t boardIndex);
 TESSEL_API int32_t TS_DDrawCreate(void);
 TESSEL_API int32_t TS_DDrawGetparms(uintptr_t window, int32_t header);

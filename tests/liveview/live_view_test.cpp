@@ -359,12 +359,31 @@ TEST(LiveView, ResultCodes) {
   EXPECT_EQ(rig.screen->locks, locks);
 }
 
-TEST(LiveView, UnknownWindowBindsAndDrawsNothing) {
+// A window the display does not know is refused; the binding before it stays in force, and before
+// any binding nothing is drawn. Window 0 is the desktop: the view covers the whole screen.
+TEST(LiveView, UnknownWindowIsRefusedAndTheDesktopIsWindowZero) {
   ViewRig rig(32);
   ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
-  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), 0);
+  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), kNoSuchWindow);
   EXPECT_EQ(showLiveView(rig.state()), 0);
-  EXPECT_EQ(rig.screen->locks, 0);
+  EXPECT_EQ(rig.screen->locks, 0) << "nothing bound, nothing drawn";
+
+  ASSERT_EQ(bindLiveView(rig.state(), 0, 0), 0);
+  ASSERT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->lockedWindow, 0u);
+  EXPECT_EQ(rig.screen->lockedRect.left, 2);
+  EXPECT_EQ(rig.screen->lockedRect.top, 2);
+  EXPECT_EQ(rig.screen->lockedRect.right, 1278);
+  EXPECT_EQ(rig.screen->lockedRect.bottom, 1022);
+
+  rig.place({100, 100, 744, 620});
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  rig.screen->windows.erase(kWindow);  // the window is destroyed
+  EXPECT_EQ(bindLiveView(rig.state(), kWindow, 0), kNoSuchWindow);
+  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), kNoSuchWindow);
+  ASSERT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->lockedWindow, kWindow) << "the earlier binding stays in force";
+  EXPECT_EQ(rig.screen->lockedRect.left, 102);
 }
 
 TEST(LiveView, EightBitDisplayGetsTheLivePalette) {
