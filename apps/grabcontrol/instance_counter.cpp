@@ -42,7 +42,8 @@ bool stillNamed(int fd) {
 
 class SharedCounter : public InstanceCounter {
  public:
-  SharedCounter(std::string name, int fd, int32_t* counter) : name_(std::move(name)), fd_(fd), counter_(counter) {}
+  SharedCounter(std::string name, int fd, int32_t* counter)
+      : name_(std::move(name)), fd_(fd), counter_(counter) {}
   ~SharedCounter() override {
     if (joined_) leave();
     munmap(counter_, sizeof *counter_);

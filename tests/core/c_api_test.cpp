@@ -18,7 +18,8 @@ struct Output {
 };
 
 Output runProbe(const std::string& args, const char* platform, const char* program = "tessel_probe") {
-  std::string command = std::string("TESSEL_PLATFORM=") + platform + " " + binDir() + "/" + program + " " + args;
+  std::string command =
+      std::string("TESSEL_PLATFORM=") + platform + " " + binDir() + "/" + program + " " + args;
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   std::array<char, 256> chunk{};

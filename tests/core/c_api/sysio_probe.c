@@ -20,7 +20,8 @@ int main(void) {
     return 1;
   }
   int32_t written = tessel_outb(6, 0x105); /* register 2: only the low 8 bits */
-  printf("outb %s reg2 %02" PRIX32 "\n", written != 0 ? "done" : "failed", (uint32_t)_vinp((uint16_t)(io + 2)) & 0x07);
+  printf("outb %s reg2 %02" PRIX32 "\n", written != 0 ? "done" : "failed",
+         (uint32_t)_vinp((uint16_t)(io + 2)) & 0x07);
   written = tessel_outdw(0x0150u); /* register 0 0x50, register 1 1 (access page 1) */
   printf("outdw %s reg1 %02" PRIX32 "\n", written != 0 ? "done" : "failed", (tessel_indw() >> 8) & 0x03);
   frmClose(base);
