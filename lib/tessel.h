@@ -43,7 +43,9 @@ TESSEL_API int32_t frmClose(uintptr_t memoryBase);
 TESSEL_API uint32_t GetPCI(int32_t offset, int32_t boardIndex);
 TESSEL_API int32_t cgeterr(void);
 
-/* Frame memory relative to the memory base, any address, ports and board registers. */
+/* Frame memory relative to the memory base, any address, ports and board registers. outb writes
+ * board register (reg AND 3); a program that also includes <sys/io.h>, which declares an outb of
+ * its own, defines TESSEL_PREFIX_PORT_FUNCTIONS first (below). */
 TESSEL_API void vmwr_b(int32_t offset, int32_t value);
 TESSEL_API void vmwr_w(int32_t offset, int32_t value);
 TESSEL_API void vmwr_d(int32_t offset, int32_t value);
@@ -56,9 +58,22 @@ TESSEL_API int32_t _vinp(uint16_t port);
 TESSEL_API int32_t _vinpw(uint16_t port);
 TESSEL_API int32_t _voutp(uint16_t port, int32_t value);
 TESSEL_API int32_t _voutpw(uint16_t port, int32_t value);
+#ifndef TESSEL_PREFIX_PORT_FUNCTIONS
 TESSEL_API int32_t outb(uint16_t reg, uint16_t value);
 TESSEL_API int32_t outdw(uint32_t value);
 TESSEL_API uint32_t indw(void);
+#else
+/* The same three exports under names that leave outb to <sys/io.h> (whose outb writes a port
+ * directly and takes its arguments the other way round): define TESSEL_PREFIX_PORT_FUNCTIONS
+ * before including this header, and call tessel_outb, tessel_outdw and tessel_indw. They are bound
+ * to the library's outb, outdw and indw by symbol name (GCC and Clang, C and C++). */
+#if !defined(__GNUC__)
+#error "TESSEL_PREFIX_PORT_FUNCTIONS needs a compiler that binds a declaration to a symbol name (__asm__)"
+#endif
+TESSEL_API int32_t tessel_outb(uint16_t reg, uint16_t value) __asm__("outb");
+TESSEL_API int32_t tessel_outdw(uint32_t value) __asm__("outdw");
+TESSEL_API uint32_t tessel_indw(void) __asm__("indw");
+#endif
 
 /* Image files: the raw frame image and 8-bit BMP. */
 TESSEL_API int32_t grabstore(const char *path);
@@ -78,7 +93,13 @@ TESSEL_API int32_t binConvrt(int32_t threshold, int32_t page, uint8_t *destinati
 TESSEL_API int32_t transVdata(int32_t page, uint8_t *destination, int32_t step);
 TESSEL_API int32_t checkMMX(void);
 
-/* Control panel and live view. */
+/* Control panel and live view. The live view's window is an X11 Window id on the display that
+ * $DISPLAY names (what Qt's winId() gives under xcb); window 0 is the whole screen (its root
+ * window), which the view then draws over. TS_DDrawCreate returns 7, or -1 when no display can be opened.
+ * TS_DDrawGetparms returns 0, -1 before TS_DDrawCreate, -2 when the display cannot be described,
+ * -3 for a depth the view cannot show (it shows 8, 24 and 32 bits per pixel), -4 when there is no
+ * such window; a failed binding leaves the one before in force. TS_DDrawShow returns 0 when it
+ * drew (or nothing is bound), else the X error that stopped it. */
 TESSEL_API int32_t cpanel(uintptr_t parentWindow, int32_t boardIndex);
 TESSEL_API int32_t TS_DDrawCreate(void);
 TESSEL_API int32_t TS_DDrawGetparms(uintptr_t window, int32_t header);

@@ -37,6 +37,8 @@ class LocalCounter : public InstanceCounter {
 // themselves alive with a shared lock on it that the system drops when a copy ends in any way; a
 // copy that joins while nobody holds that lock starts the counter from 0. Each change is made
 // under an exclusive lock, so copies started at the same moment do not lose one another's steps.
+// The last copy to leave removes the object (one killed cannot: its object stays until the next
+// copy leaves).
 //
 // Null, with the reason in `why`, when the object cannot be opened or belongs to someone else.
 std::unique_ptr<InstanceCounter> joinSharedCounter(const std::string& objectName, std::string* why);

@@ -75,6 +75,11 @@ int32_t pixelBytes(Converter converter) {
   }
 }
 
+void blankLine(Converter converter, uint8_t* destination, int32_t width) {
+  const int value = converter == Converter::Indexed8 ? kFirstLiveIndex : 0;
+  std::memset(destination, value, static_cast<size_t>(width) * pixelBytes(converter));
+}
+
 void convertRows(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch, int32_t top,
                  int32_t bottom) {
   // Both passes are walked side by side, row after row, so that the screen is written in order:
@@ -83,7 +88,12 @@ void convertRows(const ViewGeometry& g, Converter converter, uint8_t* first, int
   const LineConverter convert = lineConverter(converter);
   bottom = std::min(bottom, g.linesA + g.linesB);
   uint8_t* row = first + static_cast<intptr_t>(top) * pitch;
-  for (int32_t r = std::max(top, 0); r < bottom; ++r, row += pitch) convert(rowSource(g, r), row, g.width);
+  for (int32_t r = std::max(top, 0); r < bottom; ++r, row += pitch) {
+    if (const uint8_t* source = rowSource(g, r))
+      convert(source, row, g.width);
+    else
+      blankLine(converter, row, g.width);
+  }
   // Rows written past the cache are in memory, for the next reader, once this returns.
   if (converter == Converter::Rgb32Stream) finishStreamedRows();
 }

@@ -33,7 +33,12 @@ LineConverter lineConverter(Converter converter);
 // The bytes of one display pixel the converter writes.
 int32_t pixelBytes(Converter converter);
 
-// Both passes of the view into the locked rectangle at `first`, whose lines are `pitch` apart.
+// `width` pixels as the converter shows a frame-memory byte of 0: black (on an 8-bit display the
+// live palette's darkest grey). The rows of a view that have no frame memory behind them get these.
+void blankLine(Converter converter, uint8_t* destination, int32_t width);
+
+// Both passes of the view into the locked rectangle at `first`, whose lines are `pitch` apart; rows
+// without a source are blank.
 void convertView(const ViewGeometry& g, Converter converter, uint8_t* first, int32_t pitch);
 // Display rows [top, bottom) of the view alone (row r at first + r * pitch); the rows are in
 // memory for any processor when it returns.

@@ -60,9 +60,10 @@ int32_t bindLiveView(LibraryState& s, uintptr_t window, int32_t header) {
   v.depth = d.bitsPerPixel;
   if ((v.depth == 8 && !d.paletteIndexed) || (v.depth != 8 && v.depth != 24 && v.depth != 32)) return -3;
 
-  // An unknown window has no client area: the view is bound and draws nothing.
+  // A window the display does not know (never made, or destroyed) is refused like a display the
+  // view cannot serve: the earlier binding stays in force. Window 0 is the desktop.
   platform::ScreenRect client;
-  if (!v.display->clientArea(window, client)) client = platform::ScreenRect{};
+  if (!v.display->clientArea(window, client)) return kNoSuchWindow;
   FrameSource source;
   source.register0 = readRegister(s, board::kRegister0);
   source.register1 = readRegister(s, board::kRegister1);

@@ -39,7 +39,11 @@ LiveViewState& liveViewState(LibraryState& s);
 
 // 7 on success; -1 no display, -2 display refuses, -3 no screen.
 int32_t createLiveView(LibraryState& s);
-// 0 on success; -1 not created, -2 no usable description, -3 a pixel format the view cannot serve.
+// What binding answers for a window that the display does not know.
+inline constexpr int32_t kNoSuchWindow = -4;
+
+// 0 on success; -1 not created, -2 no usable description, -3 a pixel format the view cannot serve,
+// kNoSuchWindow no such window (0 is the desktop, which always exists).
 int32_t bindLiveView(LibraryState& s, uintptr_t window, int32_t header);
 // 0 when not created and bound, or when drawn; else the display's lock or unlock error.
 int32_t showLiveView(LibraryState& s);

@@ -69,6 +69,15 @@ int32_t ShownRows::convert(const ViewGeometry& g, Converter converter, uint8_t* 
     const uint8_t* source = rowSource(g, r);
     uint8_t* kept = grey_.data() + static_cast<size_t>(r) * width_;
     uint8_t* row = first + static_cast<intptr_t>(r) * pitch;
+    if (source == nullptr) {
+      // Nothing in frame memory to show: the row is cleared of whatever the picture held, once
+      // while the picture is kept.
+      if (!held_) {
+        blankLine(converter, row, width_);
+        converted += width_;
+      }
+      continue;
+    }
     // Pixels [x, end) are copied from frame memory and converted from the copy.
     auto take = [&](int32_t x, int32_t end) {
       std::memcpy(kept + x, source + x, end - x);

@@ -82,18 +82,15 @@ ViewGeometry placeView(const platform::ScreenRect& client, const platform::Scree
   }
   if (skippedRows > 0) {
     // The sources of the first row drawn and the one after it, counted before any row is skipped.
-    const auto a = reinterpret_cast<uintptr_t>(rowSource(g, skippedRows));
-    const auto b = reinterpret_cast<uintptr_t>(rowSource(g, skippedRows + 1));
+    auto unskippedRow = [&](int32_t row) {
+      const uintptr_t pass = (row & 1) == 0 ? g.sourceA : g.sourceB;
+      return pass + static_cast<uintptr_t>(row >> 1) * g.sourceStep;
+    };
+    const uintptr_t a = unskippedRow(skippedRows);
+    const uintptr_t b = unskippedRow(skippedRows + 1);
     g.sourceA = a;
     g.sourceB = b;
   }
-
-  // Rows whose source line would reach beyond the frame-memory window are not drawn.
-  const uintptr_t end = source.memoryBase + source.room;
-  const int64_t fitA = linesBefore(g.sourceA, width, g.sourceStep, end);
-  const int64_t fitB = linesBefore(g.sourceB, width, g.sourceStep, end);
-  height = static_cast<int32_t>(std::min<int64_t>({height, 2 * fitA, 2 * fitB + 1}));
-  if (height <= 0) return ViewGeometry{};
 
   r.right = r.left + width;
   r.bottom = r.top + height;
@@ -101,6 +98,13 @@ ViewGeometry placeView(const platform::ScreenRect& client, const platform::Scree
   g.width = width;
   g.linesA = (height + 1) / 2;
   g.linesB = height / 2;
+  // Each pass reads until its own source line would reach beyond the frame-memory window: in
+  // SeparateFrame on the last page, pass B leaves it 256 lines before pass A does.
+  const uintptr_t end = source.memoryBase + source.room;
+  g.readA =
+      static_cast<int32_t>(std::min<int64_t>(g.linesA, linesBefore(g.sourceA, width, g.sourceStep, end)));
+  g.readB =
+      static_cast<int32_t>(std::min<int64_t>(g.linesB, linesBefore(g.sourceB, width, g.sourceStep, end)));
   return g;
 }
 

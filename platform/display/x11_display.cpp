@@ -34,6 +34,23 @@ int recordError(::Display* display, XErrorEvent* event) {
   return previousHandler != nullptr ? previousHandler(display, event) : 0;
 }
 
+// Ours is put in at the first opening, but the program (or its toolkit) may have put its own in
+// since, and Xlib's default handler ends the program: every step that talks to the server, where an
+// error is to be expected (a window that is not there, or gone since), makes sure ours is in effect
+// while it waits for the answer, and then puts back whatever was there.
+class ErrorTrap {
+ public:
+  ErrorTrap() : before_(XSetErrorHandler(recordError)) {}
+  ~ErrorTrap() {
+    if (before_ != recordError) XSetErrorHandler(before_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  XErrorHandler before_;
+};
+
 // Sends what is queued, waits for the server, and gives the last error it reported meanwhile.
 int syncErrors(::Display* display) {
   lastErrorCode = 0;
@@ -64,6 +81,7 @@ class X11Display final : public Display {
   }
 
   ~X11Display() override {
+    ErrorTrap trap;
     dropImage();
     if (live_ != None) XFreeColormap(x_, live_);
     XFreeGC(x_, gc_);
@@ -92,7 +110,9 @@ class X11Display final : public Display {
     return true;
   }
 
+  // An id that names no window gives BadWindow, which the trap records: false.
   bool clientArea(uintptr_t window, ScreenRect& out) override {
+    ErrorTrap trap;
     const Window w = window == 0 ? root_ : static_cast<Window>(window);
     XWindowAttributes attributes{};
     lastErrorCode = 0;
@@ -112,6 +132,7 @@ class X11Display final : public Display {
   }
 
   int32_t lock(uintptr_t window, const ScreenRect& rect, uint8_t** first, int32_t* pitch) override {
+    ErrorTrap trap;
     const Window w = window == 0 ? root_ : static_cast<Window>(window);
     if (w != target_) {
       ScreenRect ignored;
@@ -137,12 +158,14 @@ class X11Display final : public Display {
 
   void send(int32_t top, int32_t bottom) override {
     if (image_ == nullptr || top != sent_ || bottom <= top || bottom > image_->height) return;
+    ErrorTrap trap;
     put(top, bottom);
     XFlush(x_);
   }
 
   int32_t unlock() override {
     if (image_ == nullptr) return BadAlloc;
+    ErrorTrap trap;  // the window may be gone since the lock
     if (sent_ < image_->height) put(sent_, image_->height);
     sent_ = 0;
     XSync(x_, False);
@@ -162,6 +185,7 @@ class X11Display final : public Display {
 
   void createPalette(std::span<const PaletteColour> colours, int32_t firstIndex) override {
     if (visual_->c_class != PseudoColor && visual_->c_class != GrayScale) return;
+    ErrorTrap trap;
     if (live_ != None) XFreeColormap(x_, live_);
     // A colormap of our own puts each grey at the index chosen; the other entries keep the
     // colours of the screen's colormap, so other windows look the same while ours is installed.
@@ -183,6 +207,7 @@ class X11Display final : public Display {
   }
 
   void selectPalette(uintptr_t window) override {
+    ErrorTrap trap;  // the window may be none, or gone
     if (window == 0) {
       if (former_ != None) XInstallColormap(x_, former_);
     } else if (live_ != None) {
@@ -193,6 +218,7 @@ class X11Display final : public Display {
   }
 
   void deletePalette() override {
+    ErrorTrap trap;
     if (live_ != None) XFreeColormap(x_, live_);
     live_ = None;
     syncErrors(x_);

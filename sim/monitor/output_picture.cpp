@@ -23,9 +23,8 @@ void viewRows(const FrameSource& source, uint8_t* out) {
   if (g.empty()) return;
   uint8_t* first = out + size_t(g.rect.top - kPictureBorder) * kOutputWidth + (g.rect.left - kPictureBorder);
   for (int32_t r = 0; r < g.linesA + g.linesB; ++r) {
-    const uintptr_t from =
-        ((r & 1) == 0 ? g.sourceA : g.sourceB) + static_cast<uintptr_t>((r >> 1) * g.sourceStep);
-    std::memcpy(first + size_t(r) * kOutputWidth, reinterpret_cast<const uint8_t*>(from), size_t(g.width));
+    if (const uint8_t* from = rowSource(g, r))
+      std::memcpy(first + size_t(r) * kOutputWidth, from, size_t(g.width));
   }
 }
 

@@ -72,9 +72,10 @@ TEST_F(GrabcontrolProgram, TwoCopiesTakeBoardsZeroAndOne) {
   close(first);
   EXPECT_EQ(counter(), 2);  // a later copy raised it since the first started
   close(second);
-  EXPECT_EQ(counter(), 0);  // lowered to 1, and no copy is alive: the next start finds 0
+  EXPECT_FALSE(counter());  // the last copy removed the counter: the next start finds 0
   auto again = open({}, 0);
   close(again);
+  EXPECT_FALSE(counter());
 }
 
 TEST_F(GrabcontrolProgram, ThreeCopiesAndANumberGivenBackToTheNext) {
@@ -91,7 +92,9 @@ TEST_F(GrabcontrolProgram, ThreeCopiesAndANumberGivenBackToTheNext) {
   close(first);
 }
 
-TEST_F(GrabcontrolProgram, KilledCopiesLeaveNothingBehind) {
+// A killed copy's board stays counted while another copy runs; once none runs, the next start
+// finds 0, and the counter left by the killed copies goes when that copy ends.
+TEST_F(GrabcontrolProgram, KilledCopiesCountUntilNoCopyRuns) {
   auto first = open({}, 0);
   auto second = open({}, 1);
   second->kill();
@@ -102,6 +105,7 @@ TEST_F(GrabcontrolProgram, KilledCopiesLeaveNothingBehind) {
   EXPECT_EQ(counter(), 0);
   auto fresh = open({}, 0);
   close(fresh);
+  EXPECT_FALSE(counter());
 }
 
 TEST_F(GrabcontrolProgram, ChosenBoards) {
@@ -164,14 +168,14 @@ TEST_F(GrabcontrolProgram, BindingFailuresAndNoDisplay) {
       runProgram("grabcontrol", {{}, "", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}}, ""});
   EXPECT_EQ(headless.status, 1);
   EXPECT_EQ(headless.errors, "grabcontrol: no display could be opened: DISPLAY is not set\n");
-  EXPECT_EQ(counter(), 0);
+  EXPECT_FALSE(counter());  // each copy removed the counter it was the last to hold
 }
 
 TEST_F(GrabcontrolProgram, TheLibraryPanelRunsAndReleases) {
   // With the library's own panel: whatever it answers, the board is released and the count given back.
   ProgramResult r = run({}, false);
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(counter(), 0);
+  EXPECT_FALSE(counter());
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "apps/grabcontrol/command_line.h"
 #include "apps/grabcontrol/instance_counter.h"
@@ -125,6 +131,10 @@ class SharedCounterTest : public ::testing::Test {
     shm_unlink(name_.c_str());
   }
   ~SharedCounterTest() override { shm_unlink(name_.c_str()); }
+  bool exists() const {
+    struct stat info {};
+    return stat(("/dev/shm" + name_).c_str(), &info) == 0;
+  }
   std::unique_ptr<InstanceCounter> join() {
     std::string why;
     std::unique_ptr<InstanceCounter> counter = joinSharedCounter(name_, &why);
@@ -145,15 +155,66 @@ TEST_F(SharedCounterTest, CopiesShareItAndTheNextAloneStartsFromZero) {
   EXPECT_EQ(peekSharedCounter(name_), 2);
   first.reset();
   EXPECT_EQ(second->value(), 2);
-  second.reset();  // nobody alive: what was left counts for nothing
-  EXPECT_EQ(peekSharedCounter(name_), 0);
+  EXPECT_TRUE(exists());
+  second.reset();  // the last copy leaves: the object goes with it
+  EXPECT_FALSE(exists());
+  EXPECT_FALSE(peekSharedCounter(name_));
   auto third = join();
   EXPECT_EQ(third->value(), 0);
 }
 
+// A copy killed while it runs cannot remove the object: what it left counts for nothing once no
+// copy is alive, and the next copy to leave alone removes it.
+TEST_F(SharedCounterTest, AKilledLastCopyLeavesItToTheNext) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<InstanceCounter> counter = joinSharedCounter(name_, nullptr);
+    if (counter) counter->add(3);
+    _exit(counter ? 0 : 1);  // no destructor runs, as for a copy that is killed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(exists());
+  EXPECT_EQ(peekSharedCounter(name_), 0);
+  auto next = join();
+  EXPECT_EQ(next->value(), 0);
+  next.reset();
+  EXPECT_FALSE(exists());
+}
+
+// Copies that come and go at the same moment, each raising the counter while it runs: a copy that
+// opens the object while the last one leaves must not keep the removed object. Every copy, once
+// joined, finds its own step in the object that its name holds; at the end no object is left.
+TEST_F(SharedCounterTest, CopiesComingAndGoingTogetherShareOneObject) {
+  constexpr int kCopies = 4;
+  constexpr int kRounds = 400;
+  std::atomic<int> unjoined{0}, astray{0};
+  std::vector<std::thread> copies;
+  for (int i = 0; i < kCopies; ++i) {
+    copies.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        std::unique_ptr<InstanceCounter> counter = joinSharedCounter(name_, nullptr);
+        if (!counter) {
+          ++unjoined;
+          continue;
+        }
+        counter->add(1);
+        const std::optional<int32_t> seen = peekSharedCounter(name_);
+        if (!seen || *seen < 1) ++astray;
+        counter->add(-1);
+      }
+    });
+  }
+  for (std::thread& copy : copies) copy.join();
+  EXPECT_EQ(unjoined, 0);
+  EXPECT_EQ(astray, 0) << "copies joined an object that was no longer under its name";
+  EXPECT_FALSE(exists());
+}
+
 TEST_F(SharedCounterTest, AnObjectOthersCanReachIsRefused) {
   auto first = join();
-  first.reset();
   std::string path = "/dev/shm" + name_;
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   std::string why;

@@ -17,9 +17,9 @@ struct Output {
   std::string text;
 };
 
-Output runProbe(const std::string& args, const char* platform) {
-  std::string command = std::string("TESSEL_PLATFORM=") + platform + " " + binDir() +
-                        "/tessel_probe " + args;
+Output runProbe(const std::string& args, const char* platform, const char* program = "tessel_probe") {
+  std::string command =
+      std::string("TESSEL_PLATFORM=") + platform + " " + binDir() + "/" + program + " " + args;
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   std::array<char, 256> chunk{};
@@ -57,6 +57,22 @@ TEST_P(CApi, UnpluggedDriverCannotBeOpened) {
   Output out = runProbe("read", GetParam());
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.text, "no driver\n");
+}
+
+// Programs that include <sys/io.h> first take the register functions under prefixed names, bound to
+// the same exports: the writes reach the board.
+TEST_P(CApi, PrefixedPortFunctionsBesideTheSystemPortHeader) {
+#ifndef TESSEL_HAVE_SYS_IO_H
+  GTEST_SKIP() << "this system has no <sys/io.h>";
+#else
+  for (const char* program : {"tessel_sysio_probe_c", "tessel_sysio_probe_cxx"}) {
+    SimStore store;
+    Output out = runProbe("", GetParam(), program);
+    EXPECT_EQ(out.status, 0) << program;
+    EXPECT_EQ(out.text, "outb done reg2 05\noutdw done reg1 01\n") << program;
+    EXPECT_EQ(store.reg(1) & 0x03, 1) << program;
+  }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, CApi, ::testing::Values("nt", "9x"));

@@ -8,8 +8,11 @@ library=$1 map=$2 header=$3 unbuilt_list=$4
 # An empty list (every export built) is no error: grep finding nothing must not end the script.
 names() { { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' || true; } | sort -u; }
 listed=$(sed -n '/global:/,/extern/p' "$map" | tr -s ' ;\n' '\n' | grep -vE '^(global|local|extern):?$' | names)
-declared=$(grep -E '^TESSEL_API' "$header" | grep -oE '^TESSEL_API [^(]*\(' |
-           sed -E 's/.*[ *]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | names)
+# A declaration bound to a symbol of another name (__asm__("name"), the prefixed port functions)
+# declares that symbol.
+declared=$(grep -E '^TESSEL_API' "$header" |
+           sed -E '/__asm__\("/{s/.*__asm__\("([A-Za-z_][A-Za-z0-9_]*)"\).*/\1/;b}; s/^(TESSEL_API [^(]*)\(.*/\1/; s/.*[ *]([A-Za-z_][A-Za-z0-9_]*)$/\1/' |
+           names)
 unbuilt=$(sed 's/#.*//' "$unbuilt_list" | tr -s ' \n' '\n' | names)
 symbols=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBRWVui]$/ {print $3}' | sed 's/@.*//' | sort -u)
 c_names=$(grep -v '^_Z' <<<"$symbols" | names || true)

@@ -82,6 +82,8 @@ TEST(Converters, RowsOfAViewInBandsGiveTheWholeView) {
   g.width = 37;
   g.linesA = 6;
   g.linesB = 5;  // an odd height ends with pass A
+  g.readA = 6;
+  g.readB = 3;  // pass B's last two lines have no frame memory behind them: blank
   g.sourceA = reinterpret_cast<uintptr_t>(frame.data());
   g.sourceB = g.sourceA + 1024;
   g.sourceStep = 2048;
@@ -94,9 +96,27 @@ TEST(Converters, RowsOfAViewInBandsGiveTheWholeView) {
     EXPECT_EQ(whole, banded);
     for (int32_t row = 0; row < 11; ++row) {
       const uintptr_t line = (row % 2 == 0 ? g.sourceA : g.sourceB) + (row / 2) * g.sourceStep;
-      EXPECT_EQ(whole[row * pitch + 4 * 36], *reinterpret_cast<const uint8_t*>(line + 36)) << "row " << row;
+      const bool blank = row % 2 == 1 && row / 2 >= 3;
+      for (int32_t x : {0, 17, 36})
+        EXPECT_EQ(whole[row * pitch + 4 * x], blank ? 0 : *reinterpret_cast<const uint8_t*>(line + x))
+            << "row " << row << " column " << x;
       EXPECT_EQ(whole[row * pitch + 4 * 37], 0xEE) << "row " << row;
     }
+  }
+}
+
+// A blank pixel is what a frame byte 0 gives, at every depth, and nothing beyond the line is written.
+TEST(Converters, BlankLinesShowFrameByteZero) {
+  for (const Converter c : {Converter::Indexed8, Converter::Rgb24, Converter::Rgb32, Converter::Rgb24Simd,
+                            Converter::Rgb32Simd, Converter::Rgb32Stream}) {
+    if (c != Converter::Indexed8 && c != Converter::Rgb24 && c != Converter::Rgb32 &&
+        !simdConvertersAvailable())
+      continue;
+    const uint8_t zeros[16] = {};
+    std::vector<uint8_t> converted(17 * 4, 0xEE), blank(17 * 4, 0xEE);
+    lineConverter(c)(zeros, converted.data(), 16);
+    blankLine(c, blank.data(), 16);
+    EXPECT_EQ(converted, blank) << static_cast<int>(c);
   }
 }
 

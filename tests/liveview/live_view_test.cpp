@@ -43,11 +43,10 @@ struct ViewRig {
   platform::MemoryDisplays displays;
 };
 
-// The frame-memory byte that display row `row`, column `column` of the view shows: in Mix memory
-// line 3 + row, in the single-field formats field line 3 + row / 2 twice, in SeparateFrame the
-// field areas by turns.
-uint8_t shownByte(const uint8_t* frame, uint8_t register0, uint8_t page, int32_t skippedColumns, int32_t row,
-                  int32_t column) {
+// Where in the frame-memory window display row `row` of the view starts: in Mix memory line
+// 3 + row, in the single-field formats field line 3 + row / 2 twice, in SeparateFrame the field
+// areas by turns (each walk going on past its field area, to the window's end).
+uint32_t shownOffset(uint8_t register0, uint8_t page, int32_t skippedColumns, int32_t row) {
   const int32_t k = row / 2;
   int32_t line = 0;
   switch (register0 & 6) {
@@ -64,24 +63,34 @@ uint8_t shownByte(const uint8_t* frame, uint8_t register0, uint8_t page, int32_t
       line = (row % 2 == 0 ? 0 : 256) + 3 + k;
       break;
   }
-  return frame[page * board::kPageSize + line * board::kLinePitch + skippedColumns + column];
+  return page * board::kPageSize + line * board::kLinePitch + skippedColumns;
+}
+
+// The frame-memory byte that display row `row`, column `column` of the view shows.
+uint8_t shownByte(const uint8_t* frame, uint8_t register0, uint8_t page, int32_t skippedColumns, int32_t row,
+                  int32_t column) {
+  return frame[shownOffset(register0, page, skippedColumns, row) + column];
 }
 
 uint32_t displayPixel(int32_t depth, uint8_t v) { return depth == 8 ? 10u + (v >> 1) : v * 0x010101u; }
 
 // Every pixel of `rect` shows the frame as the view's walk reads it (its first display row being
-// row `firstRow` of the unclipped view); every other byte of the screen is untouched.
+// row `firstRow` of the unclipped view), black in the rows whose line would reach beyond the
+// frame-memory window; every other byte of the screen is untouched.
 void expectShown(ViewRig& rig, ScreenRect rect, uint8_t register0, uint8_t page, int32_t skippedColumns,
                  int32_t firstRow) {
   const int32_t depth = rig.screen->description.bitsPerPixel;
   const int32_t bytes = depth / 8;
+  const int32_t width = rect.right - rect.left;
   int mismatches = 0, outside = 0;
   for (int32_t y = 0; y < 1024; ++y) {
+    const int32_t row = firstRow + y - rect.top;
+    const bool beyond = shownOffset(register0, page, skippedColumns, row) + width > board::kWindowSize;
     for (int32_t x = 0; x < 1280; ++x) {
       const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
       if (inside) {
-        const uint8_t v = shownByte(rig.store.frame(), register0, page, skippedColumns,
-                                    firstRow + y - rect.top, x - rect.left);
+        const uint8_t v =
+            beyond ? 0 : shownByte(rig.store.frame(), register0, page, skippedColumns, row, x - rect.left);
         if (rig.screen->pixel(x, y) != displayPixel(depth, v) && mismatches++ < 5)
           ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << rig.screen->pixel(x, y);
       } else {
@@ -178,8 +187,45 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"OnePixelWide", 32, 0, 0, true, {0, 0, 5, 520}, 0, {2, 2, 3, 518}, 0, 0},
         ShowCase{"SevenPixelsWide", 24, 0, 0, true, {0, 0, 11, 520}, 0, {2, 2, 9, 518}, 0, 0},
         ShowCase{"OneLineHigh", 8, 0, 0, false, {0, 0, 644, 5}, 0, {2, 2, 642, 3}, 0, 0},
-        ShowCase{"TallerThanTheFrame", 32, 0, 3, true, {0, 0, 644, 1004}, 0, {2, 2, 642, 511}, 0, 0}),
+        // Beyond frame memory the rows are black; each pass reads to its own end.
+        ShowCase{"TallerThanTheFrame", 32, 0, 3, true, {0, 0, 644, 1004}, 0, {2, 2, 642, 1002}, 0, 0},
+        ShowCase{"SeparateFramePage3", 32, 6, 3, true, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
+        ShowCase{"SeparateFramePage3Plain24", 24, 6, 3, false, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0},
+        ShowCase{"SeparateOddPage3Indexed8", 8, 4, 3, false, {0, 0, 644, 520}, 0, {2, 2, 642, 518}, 0, 0}),
     [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+
+// The rows that have no frame memory behind them are cleared, not left with the picture they held:
+// here the page-0 picture of the show before, over a picture the display keeps and one it does not.
+// Rows 508-514 of SeparateFrame on page 3 come from the end of frame memory, 0x1C0400-0x1C1000.
+TEST(LiveView, RowsBeyondFrameMemoryAreClearedOfTheLastPicture) {
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "picture kept" : "picture not kept");
+    ViewRig rig(32);
+    rig.screen->keepsPicture = kept;
+    rig.place({0, 0, 644, 520});
+    rig.store.setReg(0, 6);  // SeparateFrame
+    rig.store.setReg(1, 0);
+    ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, {2, 2, 642, 518}, 6, 0, 0, 0);
+
+    rig.store.setReg(1, 3);
+    ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, {2, 2, 642, 518}, 6, 3, 0, 0);
+    for (int32_t row : {508, 510, 512, 514}) {
+      const uint32_t from = 0x180000 + (3 + row / 2) * board::kLinePitch;
+      EXPECT_TRUE(from >= 0x1C0400 && from <= 0x1C1000) << row;
+      EXPECT_EQ(rig.screen->pixel(2 + 7, 2 + row), rig.store.frame()[from + 7] * 0x010101u) << "row " << row;
+    }
+    for (int32_t row : {507, 509, 515})
+      EXPECT_EQ(rig.screen->pixel(2 + 7, 2 + row), 0u) << "row " << row << " keeps a stale pixel";
+    // Shown again, the kept picture stays right.
+    ASSERT_EQ(showLiveView(rig.state()), 0);
+    expectShown(rig, {2, 2, 642, 518}, 6, 3, 0, 0);
+  }
+}
 
 TEST(LiveView, SimdFlagOnAndOffGiveIdenticalScreens) {
   for (int32_t depth : {24, 32}) {
@@ -359,12 +405,31 @@ TEST(LiveView, ResultCodes) {
   EXPECT_EQ(rig.screen->locks, locks);
 }
 
-TEST(LiveView, UnknownWindowBindsAndDrawsNothing) {
+// A window the display does not know is refused; the binding before it stays in force, and before
+// any binding nothing is drawn. Window 0 is the desktop: the view covers the whole screen.
+TEST(LiveView, UnknownWindowIsRefusedAndTheDesktopIsWindowZero) {
   ViewRig rig(32);
   ASSERT_EQ(createLiveView(rig.state()), kDisplayLevel);
-  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), 0);
+  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), kNoSuchWindow);
   EXPECT_EQ(showLiveView(rig.state()), 0);
-  EXPECT_EQ(rig.screen->locks, 0);
+  EXPECT_EQ(rig.screen->locks, 0) << "nothing bound, nothing drawn";
+
+  ASSERT_EQ(bindLiveView(rig.state(), 0, 0), 0);
+  ASSERT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->lockedWindow, 0u);
+  EXPECT_EQ(rig.screen->lockedRect.left, 2);
+  EXPECT_EQ(rig.screen->lockedRect.top, 2);
+  EXPECT_EQ(rig.screen->lockedRect.right, 1278);
+  EXPECT_EQ(rig.screen->lockedRect.bottom, 1022);
+
+  rig.place({100, 100, 744, 620});
+  ASSERT_EQ(bindLiveView(rig.state(), kWindow, 0), 0);
+  rig.screen->windows.erase(kWindow);  // the window is destroyed
+  EXPECT_EQ(bindLiveView(rig.state(), kWindow, 0), kNoSuchWindow);
+  EXPECT_EQ(bindLiveView(rig.state(), 0x777, 0), kNoSuchWindow);
+  ASSERT_EQ(showLiveView(rig.state()), 0);
+  EXPECT_EQ(rig.screen->lockedWindow, kWindow) << "the earlier binding stays in force";
+  EXPECT_EQ(rig.screen->lockedRect.left, 102);
 }
 
 TEST(LiveView, EightBitDisplayGetsTheLivePalette) {

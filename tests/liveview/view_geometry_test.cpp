@@ -25,6 +25,8 @@ struct Placement {
   int32_t linesA, linesB;
   uintptr_t sourceA, sourceB;
   int32_t step;
+  // Lines of each pass read from frame memory; -1: all of them.
+  int32_t readA = -1, readB = -1;
 };
 
 constexpr uintptr_t kStart = kBase + 3 * 1024;  // memory line 3 of page 0
@@ -44,6 +46,8 @@ TEST_P(PlaceView, GivesRectangleAndWalk) {
   EXPECT_EQ(g.sourceA, p.sourceA);
   EXPECT_EQ(g.sourceB, p.sourceB);
   EXPECT_EQ(g.sourceStep, p.step);
+  EXPECT_EQ(g.readA, p.readA < 0 ? p.linesA : p.readA);
+  EXPECT_EQ(g.readB, p.readB < 0 ? p.linesB : p.readB);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,17 +179,60 @@ INSTANTIATE_TEST_SUITE_P(
                   2048},
         Placement{
             "OneLineHigh", {0, 0, 644, 5}, 0, board(), {2, 2, 642, 3}, 1, 0, kStart, kStart + 1024, 2048},
-        // Page 3 in Mix holds memory lines 3 to 511 below the view's first line: 509 rows.
+        // Page 3 in Mix holds memory lines 3 to 511 below the view's first line: 509 rows read, the
+        // rest of the rectangle cleared.
         Placement{"TallerThanTheFrame",
                   {0, 0, 644, 1004},
                   0,
                   board(0, 3),
-                  {2, 2, 642, 511},
-                  255,
-                  254,
+                  {2, 2, 642, 1002},
+                  500,
+                  500,
                   kStart + 0x180000,
                   kStart + 0x180000 + 1024,
-                  2048}),
+                  2048,
+                  255,
+                  254},
+        // Each pass stops at its own end: in SeparateFrame on page 3, pass B reads field area 1 and
+        // leaves the window after 253 lines, while pass A reads on into field area 1 (rows 508-514
+        // from 0x1C0400-0x1C1000).
+        Placement{"SeparateFramePage3",
+                  {0, 0, 644, 520},
+                  0,
+                  board(6, 3),
+                  {2, 2, 642, 518},
+                  258,
+                  258,
+                  kStart + 0x180000,
+                  kStart + 0x180000 + 0x40000,
+                  1024,
+                  258,
+                  253},
+        Placement{"SeparateOddPage3",
+                  {0, 0, 644, 520},
+                  0,
+                  board(4, 3),
+                  {2, 2, 642, 518},
+                  258,
+                  258,
+                  kStart + 0x1C0000,
+                  kStart + 0x1C0000,
+                  1024,
+                  253,
+                  253},
+        // A base that a program put on the window's last page: the walks end where the window does.
+        Placement{"BaseOnTheLastPage",
+                  {0, 0, 644, 520},
+                  0,
+                  FrameSource{kBase, board::kPageSize, 6, 0},
+                  {2, 2, 642, 518},
+                  258,
+                  258,
+                  kStart,
+                  kStart + 0x40000,
+                  1024,
+                  258,
+                  253}),
     [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
 TEST(PlaceViewEmpty, WhenNothingRemainsToDraw) {

@@ -9,6 +9,7 @@
 // clang-format on
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -120,6 +121,75 @@ INSTANTIATE_TEST_SUITE_P(Servers, OnXServer,
                          [](const testing::TestParamInfo<ServerCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The program's own error handler, which a toolkit puts in after the view was created: it must
+// neither see the view's errors nor be taken away.
+int programErrors = 0;
+int programHandler(Display*, XErrorEvent*) {
+  ++programErrors;
+  return 0;
+}
+
+// An id that names no window on the server is refused, whoever handles the program's X errors;
+// window 0 is the root window, the whole screen; a window destroyed under a binding makes the show
+// fail rather than the program.
+TEST(OnXServerWindows, NoSuchWindowIsRefusedAndZeroIsTheScreen) {
+  if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  XvfbServer server(24);
+  ASSERT_TRUE(server.running()) << server.error();
+  SimStore store;
+  uintptr_t base = 0;
+  uint16_t io = 0;
+  ASSERT_NE(frmOpen(board::kDeviceId, 0, &base, &io), 0);
+  for (uint32_t line = 0; line < 1024; ++line)
+    std::fill_n(store.frame() + line * board::kLinePitch, board::kLinePitch, static_cast<uint8_t>(line));
+  store.setReg(0, 0);
+  store.setReg(1, 0);
+
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window root = DefaultRootWindow(x);
+  const Window gone = XCreateSimpleWindow(x, root, 0, 0, 100, 100, 0, 0, 0);
+  XDestroyWindow(x, gone);
+  XSync(x, False);
+
+  ASSERT_EQ(TS_DDrawCreate(), 7);
+  programErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(programHandler);
+  for (const Window bogus : {gone, Window{(1u << 29) - 2}}) {
+    EXPECT_EQ(TS_DDrawGetparms(bogus, 0), -4) << std::hex << bogus;
+    EXPECT_EQ(TS_DDrawShow(), 0) << "nothing bound";
+    EXPECT_EQ(PalChange(bogus), 1);
+  }
+  EXPECT_EQ(programErrors, 0) << "the view's errors reached the program's handler";
+  EXPECT_EQ(XSetErrorHandler(programHandler), programHandler) << "the program's handler was taken away";
+
+  // Window 0: the view draws over the whole screen, from its corner (2, 2).
+  ASSERT_EQ(TS_DDrawGetparms(0, 0), 0);
+  ASSERT_EQ(TS_DDrawShow(), 0);
+  WindowDump dump;
+  ASSERT_TRUE(dumpWindow(std::to_string(root), store.dir() + "/root.xwd", dump));
+  ASSERT_EQ(dump.width, 1280u);
+  for (auto [px, py] : {std::pair{2u, 2u}, {641u, 2u}, {2u, 300u}, {1000u, 1021u}})
+    EXPECT_EQ(dump.pixel(px, py) & 0xFFFFFF, ((3 + py - 2) & 0xFF) * 0x010101u) << px << ", " << py;
+
+  // A window destroyed after binding: the show reports the server's error, and the program goes on.
+  const Window window = XCreateSimpleWindow(x, root, 10, 10, 644, 520, 0, 0, 0);
+  XMapWindow(x, window);
+  XSync(x, False);
+  ASSERT_EQ(TS_DDrawGetparms(window, 0), 0);
+  ASSERT_EQ(TS_DDrawShow(), 0);
+  XDestroyWindow(x, window);
+  XSync(x, False);
+  EXPECT_NE(TS_DDrawShow(), 0);
+  EXPECT_EQ(TS_DDrawGetparms(window, 0), -4);
+  EXPECT_EQ(programErrors, 0);
+
+  TS_DDrawRelease();
+  XSetErrorHandler(before);
+  XCloseDisplay(x);
+  frmClose(base);
+}
 
 TEST(WithoutDisplay, CreationFails) {
   const char* old = std::getenv("DISPLAY");
