@@ -62,6 +62,7 @@ std::string SysfsModel::resourceLine(uint64_t start, uint64_t end, uint64_t flag
 
 std::string SysfsModel::add(const ModelDevice& d) {
   const fs::path dir = directory(d.address);
+  fs::remove_all(dir);  // a device added again starts afresh, permissions too
   fs::create_directories(dir);
   writeFile(dir / "vendor", idText(d.vendorId, 4));
   writeFile(dir / "device", idText(d.deviceId, 4));

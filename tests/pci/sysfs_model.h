@@ -33,7 +33,7 @@ class SysfsModel {
   const std::string& root() const { return root_; }
   // Writes the device's directory: vendor, device, revision, class, config (256 bytes: ids,
   // command, revision, class, BAR0 at 0x10, BAR1 at 0x14), resource (the kernel's lines),
-  // resource0 and resource1 (zeros); returns the directory.
+  // resource0 and resource1 (zeros), in place of any device of that address; returns the directory.
   std::string add(const ModelDevice& device);
   std::string directory(const std::string& address) const;
 
