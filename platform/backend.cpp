@@ -26,7 +26,7 @@ const Choice& choice() {
     if (forced != nullptr && std::strcmp(forced, "pci") == 0) {
       c.backend = Backend::Pci;
     } else if (forced == nullptr || std::strcmp(forced, "sim") != 0) {
-      if (!pci::boardDevices(pci::listPciDevices(c.sysfsRoot)).empty()) c.backend = Backend::Pci;
+      if (pci::boardPresent(c.sysfsRoot)) c.backend = Backend::Pci;
     }
     return c;
   }();

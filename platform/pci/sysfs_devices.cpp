@@ -44,15 +44,30 @@ bool take(std::string_view& text, std::string_view expected) {
   return true;
 }
 
-// An identifier attribute ("0x1d7a\n").
-std::optional<uint16_t> readId(const std::string& path) {
-  std::optional<std::string> text = readTextFile(path);
-  if (!text) return std::nullopt;
-  std::string_view rest(*text);
+// An identifier attribute's text ("0x1d7a\n").
+std::optional<uint16_t> parseId(std::string_view rest) {
   if (!take(rest, "0x")) return std::nullopt;
   std::optional<uint64_t> value = takeHex(rest, 0);
   if (!value || *value > 0xFFFF || (!rest.empty() && rest != "\n")) return std::nullopt;
   return static_cast<uint16_t>(*value);
+}
+
+std::optional<uint16_t> readId(const std::string& path) {
+  std::optional<std::string> text = readTextFile(path);
+  if (!text) return std::nullopt;
+  return parseId(*text);
+}
+
+// An identifier attribute relative to an open directory, in one read: the attribute is a short
+// line, which one read gives whole.
+std::optional<uint16_t> readIdAt(int directory, const std::string& path) {
+  int fd = ::openat(directory, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  char text[32];
+  ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof text) return std::nullopt;
+  return parseId(std::string_view(text, static_cast<size_t>(n)));
 }
 
 }  // namespace
@@ -147,6 +162,23 @@ std::vector<PciDevice> listPciDevices(const std::string& root) {
   std::sort(devices.begin(), devices.end(),
             [](const PciDevice& a, const PciDevice& b) { return a.address < b.address; });
   return devices;
+}
+
+bool boardPresent(const std::string& root) {
+  DIR* dir = ::opendir((root + "/bus/pci/devices").c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!PciAddress::parse(entry->d_name)) continue;
+    const std::string name = entry->d_name;
+    if (readIdAt(::dirfd(dir), name + "/vendor") == board::kVendorId &&
+        readIdAt(::dirfd(dir), name + "/device") == board::kDeviceId) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
 }
 
 std::vector<PciDevice> boardDevices(const std::vector<PciDevice>& devices) {

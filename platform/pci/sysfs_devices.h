@@ -60,6 +60,10 @@ struct PciDevice {
 // identifiers cannot be read is left out.
 std::vector<PciDevice> listPciDevices(const std::string& root);
 
+// True when a device with the board's vendor and device ids is under `root`. Every program asks
+// once, at its start: it reads one small file per device, and a second only for the board's vendor.
+bool boardPresent(const std::string& root);
+
 // The devices of `devices` with the board's vendor and device ids, in the same order.
 std::vector<PciDevice> boardDevices(const std::vector<PciDevice>& devices);
 
