@@ -123,8 +123,9 @@ TEST_F(PciPrograms, ACaptureOnAFileOfRegistersEndsInTheBoundedWait) {
 }
 
 TEST_F(PciPrograms, TheBackendIsForcedOrChosenByTheBoardsPresence) {
-  // Only another device: the simulated board serves.
+  // Only other devices, one of the board's vendor: the simulated board serves.
   model_.add({.address = "0000:01:00.0", .vendorId = 0x10EC, .deviceId = 0x8168});
+  model_.add({.address = "0000:01:01.0", .deviceId = 0x0A5D});
   ProgramResult sim = run("tesselctl", {"status", "--json"});
   ASSERT_EQ(sim.status, 0) << sim.errors;
   EXPECT_NE(sim.output.find("\"backend\": \"sim\""), std::string::npos) << sim.output;
