@@ -52,12 +52,6 @@ std::optional<uint16_t> parseId(std::string_view rest) {
   return static_cast<uint16_t>(*value);
 }
 
-std::optional<uint16_t> readId(const std::string& path) {
-  std::optional<std::string> text = readTextFile(path);
-  if (!text) return std::nullopt;
-  return parseId(*text);
-}
-
 // An identifier attribute relative to an open directory, in one read: the attribute is a short
 // line, which one read gives whole.
 std::optional<uint16_t> readIdAt(int directory, const std::string& path) {
@@ -148,15 +142,11 @@ std::vector<PciDevice> listPciDevices(const std::string& root) {
   while (dirent* entry = ::readdir(dir)) {
     std::optional<PciAddress> address = PciAddress::parse(entry->d_name);
     if (!address) continue;
-    PciDevice device;
-    device.address = *address;
-    device.directory = base + "/" + entry->d_name;
-    std::optional<uint16_t> vendor = readId(device.directory + "/vendor");
-    std::optional<uint16_t> id = vendor ? readId(device.directory + "/device") : std::nullopt;
+    const std::string name = entry->d_name;
+    std::optional<uint16_t> vendor = readIdAt(::dirfd(dir), name + "/vendor");
+    std::optional<uint16_t> id = vendor ? readIdAt(::dirfd(dir), name + "/device") : std::nullopt;
     if (!id) continue;
-    device.vendorId = *vendor;
-    device.deviceId = *id;
-    devices.push_back(std::move(device));
+    devices.push_back({*address, base + "/" + name, *vendor, *id});
   }
   ::closedir(dir);
   std::sort(devices.begin(), devices.end(),
