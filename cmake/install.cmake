@@ -22,3 +22,6 @@ get_property(tessel_programs GLOBAL PROPERTY TESSEL_PROGRAMS)
 if(tessel_programs)
   install(TARGETS ${tessel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The udev rule that gives the group "tessel" access to a real board's sysfs files; udev reads
+# rules from <prefix>/lib/udev/rules.d for /usr and /usr/local alike.
+install(FILES udev/70-tessel.rules DESTINATION lib/udev/rules.d)

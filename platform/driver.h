@@ -42,7 +42,7 @@ class DriverOpener {
   virtual std::unique_ptr<DriverHandle> open(std::string_view deviceName, std::string* reason = nullptr) = 0;
 };
 
-// The system's devices: on Linux the simulated board's driver.
+// The system's devices: the driver of the backend that serves this process (platform/backend.h).
 DriverOpener& systemDrivers();
 
 // Handles cross the C boundary as pointer-sized integers; 0 is no handle.

@@ -17,7 +17,8 @@ class PortSpace {
   virtual void out32(uint16_t port, uint32_t value) = 0;
 };
 
-// The port space this process reaches directly: on Linux the simulated board's.
+// The port space this process reaches directly: the one of the backend that serves this process
+// (platform/backend.h).
 PortSpace& systemPorts();
 
 }  // namespace tessel::platform

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "board/board_facts.h"
+#include "platform/backend.h"
+#include "platform/pci/sysfs_devices.h"
 #include "sim/capture_engine.h"
 #include "sim/faults.h"
 #include "sim/machine.h"
@@ -143,7 +145,25 @@ std::string describeCapture(Board& board, uint8_t r0) {
   return text;
 }
 
+// Real boards on the PCI bus, which the kit's programs use instead of this simulated board unless
+// TESSEL_BACKEND=sim keeps them here: said first, so that nobody reads the simulation's registers
+// believing they are the board's.
+void printRealBoards() {
+  const std::string root = platform::pci::sysfsRoot();
+  const auto boards = platform::pci::boardDevices(platform::pci::listPciDevices(root));
+  if (boards.empty()) return;
+  std::string addresses;
+  for (const auto& b : boards) addresses += (addresses.empty() ? "" : ", ") + b.address.text();
+  std::printf("real board%s: %s under %s/bus/pci/devices\n", boards.size() == 1 ? "" : "s", addresses.c_str(),
+              root.c_str());
+  std::printf("  %s\n",
+              platform::systemBackend() == platform::Backend::Pci
+                  ? "the kit's programs use it, not this simulated board (TESSEL_BACKEND=sim keeps them here)"
+                  : "TESSEL_BACKEND=sim keeps the kit's programs on this simulated board");
+}
+
 int status() {
+  printRealBoards();
   std::string error;
   auto machine = Machine::open(storeDirectory(), error);
   if (!machine) return fail(error);

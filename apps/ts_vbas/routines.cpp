@@ -1,11 +1,14 @@
 // The routines of ts_vbas: board selection through the Tessel library's frmOpen, and the register
 // and frame-memory routines passed on to its primitives once a board is selected.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "apps/ts_vbas/tessel_primitives.h"
 #include "apps/ts_vbas/ts_vbas.h"
 #include "board/board_facts.h"
 #include "lib/tessel.h"
+#include "platform/driver.h"
 
 namespace {
 
@@ -19,6 +22,16 @@ bool inFrameMemory(int32_t offset, uint32_t size) {
   return offset >= 0 && static_cast<uint32_t>(offset) <= tessel::board::kWindowSize - size;
 }
 
+// Why the board's driver cannot be opened, on standard error: a form-based program shows only that
+// no board was selected, and the reason (a board's files the user may not open, say) is the
+// driver's to give.
+void tellWhyTheDriverFails() {
+  std::string reason;
+  if (tessel::platform::systemDrivers().open(tessel::board::kNtDeviceName, &reason) == nullptr &&
+      !reason.empty())
+    std::fprintf(stderr, "ts_vbas: %s\n", reason.c_str());
+}
+
 }  // namespace
 
 extern "C" {
@@ -29,7 +42,10 @@ int32_t brdSelect(int32_t deviceId, int32_t boardIndex) {
   if (primitives == nullptr) return 0;
   uintptr_t memoryBase = 0;
   uint16_t ioBase = 0;
-  if (frmOpen(deviceId, boardIndex, &memoryBase, &ioBase) == 0) return 0;
+  if (frmOpen(deviceId, boardIndex, &memoryBase, &ioBase) == 0) {
+    tellWhyTheDriverFails();
+    return 0;
+  }
   if (memoryBase == ~uintptr_t{0} || ioBase == 0xFFFF) {
     // The driver is open but there is no such board: nothing stays open for it.
     frmClose(memoryBase);

@@ -16,6 +16,7 @@ DESTDIR=$stage cmake --install "$work/build" >/dev/null
 libdir=$stage/usr/lib/$multiarch
 test -f "$libdir/libtessel.so" || { echo "no library in $libdir"; exit 1; }
 test -f "$libdir/tessel/libtessel_fonts.so" || { echo "no font module in $libdir/tessel"; exit 1; }
+test -f "$stage/usr/lib/udev/rules.d/70-tessel.rules" || { echo "no udev rule in $stage/usr/lib/udev/rules.d"; exit 1; }
 
 # The README's example, as it stands there.
 sed -n '/^```c$/,/^```$/p' "$source_dir/README.md" | sed '1d;$d' >"$work/demo.c"

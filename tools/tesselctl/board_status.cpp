@@ -6,6 +6,7 @@
 #include "lib/panel/board_control.h"
 #include "lib/panel/panel_model.h"
 #include "lib/panel/settings_file.h"
+#include "platform/backend.h"
 #include "tools/tesselctl/vocabulary.h"
 
 namespace tessel::tools::ctl {
@@ -62,6 +63,7 @@ BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& p
   LibraryState& library = session.library();
   BoardStatus s;
   s.board = session.identity().boardIndex;
+  s.backend = platform::systemBackendName();
   s.revision = library.boardControl.boardRevision;
   s.physicalBase = session.identity().physicalBase;
   s.ioBase = session.identity().ioBase;

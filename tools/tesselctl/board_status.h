@@ -14,6 +14,7 @@ namespace tessel::tools::ctl {
 
 struct BoardStatus {
   int32_t board = 0;
+  std::string backend;  // what serves the board: "pci" (a real board) or "sim" (the simulated board)
   int revision = 0;
   int panelTemplate = 0;  // 101 or 102
   std::optional<uint32_t> physicalBase;

@@ -57,6 +57,7 @@ std::string statusJson(const BoardStatus& s) {
   const int a = s.averagingIndex;
   JsonObject json(2);
   json.add("board", std::to_string(s.board))
+      .add("backend", quoted(s.backend))
       .add("revision", std::to_string(s.revision))
       .add("panel", std::to_string(s.panelTemplate))
       .add("physical_base", s.physicalBase ? hexString(*s.physicalBase & ~uint32_t{0xF}, 8) : "null")

@@ -32,6 +32,7 @@ std::string statusText(const BoardStatus& s) {
   }
   const std::string lines[][2] = {
       {"board", std::to_string(s.board)},
+      {"backend", s.backend == "pci" ? "pci (a real board, through sysfs)" : "sim (the simulated board)"},
       {"revision", std::to_string(s.revision) + " (panel " + std::to_string(s.panelTemplate) + ")"},
       {"physical base", s.physicalBase ? panel::formatHex(*s.physicalBase & ~uint32_t{0xF}, 8) : "--------"},
       {"I/O base", panel::formatHex(s.ioBase, 4)},

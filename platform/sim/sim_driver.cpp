@@ -1,9 +1,10 @@
-// On Linux the driver and the port space are the simulated board's.
+// The simulated board's driver and port space.
 #include <atomic>
 #include <mutex>
 
 #include "platform/driver.h"
 #include "platform/ports.h"
+#include "platform/sim/sim_backend.h"
 #include "sim/device.h"
 #include "sim/machine.h"
 #include "sim/port_bus.h"
@@ -88,17 +89,17 @@ class SimulatedPorts final : public PortSpace {
   std::unique_ptr<sim::PortBus> bus_;
 };
 
-SimulatedDrivers& simulatedDrivers() {
+SimulatedDrivers& theSimulatedDrivers() {
   static SimulatedDrivers drivers;
   return drivers;
 }
 
 }  // namespace
 
-DriverOpener& systemDrivers() { return simulatedDrivers(); }
+DriverOpener& simulatedDrivers() { return theSimulatedDrivers(); }
 
-PortSpace& systemPorts() {
-  static SimulatedPorts ports(simulatedDrivers());
+PortSpace& simulatedPorts() {
+  static SimulatedPorts ports(theSimulatedDrivers());
   return ports;
 }
 
