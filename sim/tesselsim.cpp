@@ -143,6 +143,20 @@ std::string describeCapture(Board& board, uint8_t r0) {
   return text;
 }
 
+// The capture engine as status shows it. Looking at the board is using it: a capture that runs
+// without its engine (killed, say) gets it back here, as at every open of the board's device.
+std::string describeEngine(Machine& machine) {
+  std::string failure;
+  bool served = superviseCaptureEngine(machine, failure);
+  pid_t engine = captureEnginePid(machine.directory());
+  if (engine > 0) return "running, process " + std::to_string(engine);
+  if (engine < 0) return "running";
+  if (machine.clock() == ClockMode::Fast)
+    return "none needed (with the fast clock captures advance with reads)";
+  if (!served) return "not running, and a capture runs: " + failure;
+  return "not running (no capture runs)";
+}
+
 int status() {
   std::string error;
   auto machine = Machine::open(storeDirectory(), error);
@@ -150,9 +164,7 @@ int status() {
   std::printf("store:   %s\n", machine->directory().c_str());
   std::printf("driver:  %s\n", machine->plugged() ? "loaded" : "unloaded (tesselsim plug)");
   std::printf("faults:  %s\n", describeFaults(machine->faults(), machine->refusePeriod()).c_str());
-  pid_t engine = captureEnginePid(machine->directory());
-  std::printf("engine:  %s\n", engine == 0 ? "not running (no capture runs)"
-                                           : ("running, process " + std::to_string(engine)).c_str());
+  std::printf("engine:  %s\n", describeEngine(*machine).c_str());
   std::printf("clock:   %s\n", machine->clock() == ClockMode::Fast ? "fast (fields advance with reads)"
                                                                    : "real (59.94 fields a second)");
   for (uint32_t i = 0; i < machine->boardCount(); ++i) {
@@ -253,13 +265,10 @@ int engine(int argc, char** argv) {
       return fail(std::string("unknown option for engine: ") + argv[i]);
     detach = true;
   }
-  if (detach) {
-    // The second fork: the engine is nobody's child, so nobody has to wait for it.
-    pid_t child = ::fork();
-    if (child < 0) return fail(std::string("cannot start the capture engine: ") + std::strerror(errno));
-    if (child > 0) return 0;
-  }
-  return runCaptureEngine(storeDirectory());
+  std::string error;
+  int status = runCaptureEngine(storeDirectory(), detach, error);
+  if (status != 0) return fail(error);
+  return 0;
 }
 
 int dump(int argc, char** argv) {
