@@ -206,7 +206,15 @@ bool startCaptureEngine(const std::string& directory, std::string& error) {
     return false;
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  // A program that reaps every child itself (or ignores SIGCHLD) leaves no status here: the lock
+  // then says whether an engine holds the store.
+  if (waited < 0) {
+    if (captureEnginePid(directory) != 0) return true;
+    error = "the capture engine " + program + " did not start";
+    return false;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   error = "the capture engine " + program + " did not start (" +
