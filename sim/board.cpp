@@ -48,7 +48,6 @@ constexpr uint8_t kIntegratedResult = 0x10;
 
 }  // namespace
 
-// The store's capture lock and this board's mutex, held together.
 // One access of the board's bus: with the real clock it lasts kPortAccessNanoseconds from its
 // beginning, so that however fast a program polls, fields come at the video rate and the kit's
 // poll bound spans many of them. The wait is a spin, as a port instruction holds the processor.
@@ -69,6 +68,7 @@ class Board::BusCycle {
   uint64_t begin_;
 };
 
+// The store's capture lock and this board's mutex, held together.
 class Board::CaptureLock {
  public:
   explicit CaptureLock(const Board& board) : guard_(board.captureMutex_), fd_(board.place_.captureLockFd) {
@@ -378,38 +378,73 @@ void Board::advanceCapture() {
   advanceLocked(now);
 }
 
+CaptureFrames Board::framesOfResult(uint64_t state, uint32_t index) const {
+  const auto& c = record_->capture;
+  CaptureFrames frames;
+  frames.mode = static_cast<CaptureMode>(sharedField(c.mode).load());
+  frames.frames = sharedField(c.frames).load();
+  uint32_t start = captureStart(state);
+  if (!continuous(state)) {
+    frames.firstField = frames.mode == CaptureMode::Sum ? sharedField(c.firstField).load() : start;
+  } else {
+    frames.firstField = start + index * 2 * frames.frames;  // a result after every period of frames
+  }
+  return frames;
+}
+
+uint8_t Board::resultFormat() const {
+  return registerByte(sharedField(record_->capture.registers).load(), 0) & kMemoryFormatMask;
+}
+
 void Board::advanceLocked(uint32_t now) {
   auto due = nextResultField();
   if (!due || static_cast<int32_t>(now - *due) < 0) return;
   uint64_t state = sharedField(record_->registerState).load();
   auto& c = record_->capture;
-  uint32_t start = captureStart(state);
-  CaptureFrames frames;
-  frames.mode = static_cast<CaptureMode>(sharedField(c.mode).load());
-  frames.frames = sharedField(c.frames).load();
-  uint8_t format = registerByte(sharedField(c.registers).load(), 0) & kMemoryFormatMask;
   if (!continuous(state)) {
-    frames.firstField = frames.mode == CaptureMode::Sum ? sharedField(c.firstField).load() : start;
-    writeResult(frames, format);
+    writeResult(framesOfResult(state, 0), resultFormat());
     sharedField(c.results).store(1);
     sharedField(c.written).fetch_add(1);
     return;
   }
   // Only the latest result that is due matters: the earlier ones would be overwritten at once.
-  uint32_t period = 2 * frames.frames;
-  uint32_t last = (now - start) / period - 1;
-  frames.firstField = start + last * period;
-  writeResult(frames, format);
+  uint32_t period = 2 * sharedField(c.frames).load();
+  uint32_t last = (now - captureStart(state)) / period - 1;
+  writeResult(framesOfResult(state, last), resultFormat());
   sharedField(c.results).store(last + 1);
   sharedField(c.written).fetch_add(1);
+}
+
+void Board::prepareNextResult() {
+  if (!nextResultField()) return;
+  CaptureLock lock(*this);
+  if (!nextResultField() || faultOn(Fault::CaptureStuck) || faultOn(Fault::BoardRemoved)) return;
+  uint64_t state = sharedField(record_->registerState).load();
+  uint32_t next = continuous(state) ? sharedField(record_->capture.results).load() : 0;
+  combine(framesOfResult(state, next), resultFormat());
+}
+
+void Board::combine(const CaptureFrames& frames, uint8_t memoryFormat) {
+  const VideoSource& input = source();
+  Combined now;
+  now.mode = frames.mode;
+  now.frames = frames.frames;
+  now.firstField = frames.firstField;
+  now.memoryFormat = memoryFormat & kMemoryFormatMask;
+  now.inputGeneration = sourceGeneration_;
+  for (uint32_t i = 0; i < kLutEntries; ++i) now.lut[i] = lutEntry(i);
+  // The frames, the table and the input make the result: the same again is the result the unit
+  // holds already.
+  if (combined_ && *combined_ == now) return;
+  combined_.reset();
+  unit_.combine(input, now.lut.data(), frames, memoryFormat);
+  combined_ = now;
 }
 
 void Board::writeResult(const CaptureFrames& frames, uint8_t memoryFormat) {
   if (faultOn(Fault::CaptureStuck)) return;  // a capture that never ends leaves no result
   if (faultOn(Fault::BoardRemoved)) return;  // a board off the bus captures nothing
-  uint16_t lut[kLutEntries];
-  for (uint32_t i = 0; i < kLutEntries; ++i) lut[i] = lutEntry(i);
-  unit_.combine(source(), lut, frames, memoryFormat);
+  combine(frames, memoryFormat);
   uint64_t state = sharedField(record_->registerState).load();
   uint8_t reg1 = readRegister(1, state, 0);
   CaptureTarget target;

@@ -1,6 +1,7 @@
 // The board model: registers, look-up table, video fields and capture, over the shared record.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,10 @@ class Board {
   void advanceCapture();
   // The field at which the running capture's next result is due; none when no capture runs.
   std::optional<uint32_t> nextResultField() const;
+  // Combines the frames of the next result ahead of its field, so that the result goes into frame
+  // memory when it falls due and a capture lasts no longer than its frames (the capture engine
+  // calls it; the result is taken again if the table, the input or the capture change meanwhile).
+  void prepareNextResult();
   // The capture as it was fixed when it started, for status.
   CaptureRecord capture() const;
   // The video input, as `tesselsim input` chose it.
@@ -80,6 +85,12 @@ class Board {
   // Under the capture lock: fixes what the capture that `registers` start will do.
   void beginCapture(uint32_t registers, uint32_t now);
   void noteIntegration(uint8_t before, uint8_t after, uint32_t now);
+  // The frames that result `index` of the running capture takes (a one-shot capture has result 0
+  // only), and the memory format the capture writes in.
+  CaptureFrames framesOfResult(uint64_t state, uint32_t index) const;
+  uint8_t resultFormat() const;
+  // Under the capture lock: the unit combines the frames, unless it holds them combined already.
+  void combine(const CaptureFrames& frames, uint8_t memoryFormat);
   void writeResult(const CaptureFrames& frames, uint8_t memoryFormat);
   const VideoSource& source();
 
@@ -95,6 +106,17 @@ class Board {
   mutable std::recursive_mutex
       captureMutex_;  // the flock is per open file; threads of one process queue here
   CaptureUnit unit_;
+  // What the unit's levels were combined from.
+  struct Combined {
+    CaptureMode mode;
+    uint32_t frames;
+    uint32_t firstField;
+    uint8_t memoryFormat;
+    uint32_t inputGeneration;
+    std::array<uint16_t, board::kLutEntries> lut;
+    bool operator==(const Combined&) const = default;
+  };
+  std::optional<Combined> combined_;
   std::unique_ptr<VideoSource> source_;
   uint32_t sourceGeneration_ = 0;
   std::atomic<uint32_t> engineLookedFor_{0};  // the field at which reviveEngine last looked

@@ -130,6 +130,7 @@ void serve(Machine& machine, const std::string& directory, int lock) {
     for (uint32_t i = 0; i < machine.boardCount(); ++i) {
       Board& board = machine.board(i);
       board.advanceCapture();
+      board.prepareNextResult();  // ready when due: a capture lasts no longer than its frames
       auto due = board.nextResultField();
       if (!due) continue;
       auto fields = static_cast<int32_t>(*due - board.field());
