@@ -3,11 +3,14 @@
 #include "sim/board.h"
 
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "sim/capture_engine.h"
@@ -17,11 +20,22 @@ namespace {
 
 using namespace tessel::board;
 
-uint32_t clockField() {
+uint64_t monotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+uint32_t clockField() {
+  double seconds = static_cast<double>(monotonicNanoseconds()) * 1e-9;
   return static_cast<uint32_t>(static_cast<uint64_t>(seconds * kFieldsPerSecond));
+}
+
+// The simulated board's own words on the standard error of the program that uses it, for what a
+// refused request cannot say by itself.
+void sayOnStandardError(const std::string& text) {
+  std::string line = "tesselsim: " + text + "\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
 uint8_t registerByte(uint64_t state, int reg) { return static_cast<uint8_t>(state >> (8 * reg)); }
@@ -33,6 +47,26 @@ bool integrating(uint8_t code) { return (code & 0x07) == 0x07; }
 constexpr uint8_t kIntegratedResult = 0x10;
 
 }  // namespace
+
+// One access of the board's bus: with the real clock it lasts kPortAccessNanoseconds from its
+// beginning, so that however fast a program polls, fields come at the video rate and the kit's
+// poll bound spans many of them. The wait is a spin, as a port instruction holds the processor.
+class Board::BusCycle {
+ public:
+  explicit BusCycle(ClockMode clock)
+      : timed_(clock == ClockMode::Real), begin_(timed_ ? monotonicNanoseconds() : 0) {}
+  ~BusCycle() {
+    if (!timed_) return;
+    while (monotonicNanoseconds() - begin_ < kPortAccessNanoseconds) {
+    }
+  }
+  BusCycle(const BusCycle&) = delete;
+  BusCycle& operator=(const BusCycle&) = delete;
+
+ private:
+  bool timed_;
+  uint64_t begin_;
+};
 
 // The store's capture lock and this board's mutex, held together.
 class Board::CaptureLock {
@@ -72,7 +106,7 @@ bool Board::writePageFitted() const { return config_.writePage && !faultOn(Fault
 
 uint32_t Board::fieldFromReads(uint64_t reads) const {
   if (clock_ == ClockMode::Fast) return static_cast<uint32_t>(reads / kFastReadsPerField);
-  return clockField() + static_cast<uint32_t>(reads / kRealReadsPerField);
+  return clockField();
 }
 
 uint32_t Board::field() const { return fieldFromReads(sharedField(record_->registerReads).load()); }
@@ -151,8 +185,9 @@ uint8_t Board::readRegister(int reg, uint64_t state, uint32_t field) const {
 }
 
 uint32_t Board::read(uint16_t offset, int width) {
+  BusCycle cycle(clock_);
   uint32_t field = 0;
-  if (offset == 0) {
+  if (offset == 0 && clock_ == ClockMode::Fast) {
     // Reading register 0 is what a program polls; the fast clock counts these reads.
     field = fieldFromReads(sharedField(record_->registerReads).fetch_add(1) + 1);
   } else if (offset < 4) {
@@ -164,8 +199,11 @@ uint32_t Board::read(uint16_t offset, int width) {
     // the engine is late by some fields (stopped, or never started), so a capture always ends.
     int32_t grace = clock_ == ClockMode::Fast ? 0 : kEngineGraceFields;
     if (auto due = nextResultField(); due && static_cast<int32_t>(field - *due) >= grace) {
-      CaptureLock lock(*this);
-      advanceLocked(field);
+      {
+        CaptureLock lock(*this);
+        advanceLocked(field);
+      }
+      if (clock_ == ClockMode::Real) reviveEngine(field);
     }
   }
   return portValue(offset, width, field);
@@ -185,9 +223,20 @@ uint32_t Board::portValue(uint16_t offset, int width, uint32_t field) const {
   return value;
 }
 
-void Board::write(uint16_t offset, uint32_t value, int width) {
+void Board::reviveEngine(uint32_t now) {
+  uint32_t last = engineLookedFor_.load();
+  if (last != 0 && static_cast<int32_t>(now - last) < kEngineGraceFields) return;
+  if (!engineLookedFor_.compare_exchange_strong(last, now)) return;  // another thread looks
+  // Where none can be started, the programs that read the board write the results themselves,
+  // as until now: a read cannot say why.
+  std::string unused;
+  startCaptureEngine(place_.directory, unused);
+}
+
+bool Board::write(uint16_t offset, uint32_t value, int width) {
+  BusCycle cycle(clock_);
   if (offset < 4) {
-    writeRegisters(offset, value, width);
+    return writeRegisters(offset, value, width);
   } else if (offset >= kLutAddressRegister && offset < kLutDataRegister + 2) {
     // A result due before the table changes was taken through the old table. Without a running
     // capture the table loads without taking any lock.
@@ -197,9 +246,10 @@ void Board::write(uint16_t offset, uint32_t value, int width) {
     }
     writeLut(offset, value, width);
   }
+  return true;
 }
 
-void Board::writeRegisters(uint16_t offset, uint32_t value, int width) {
+bool Board::writeRegisters(uint16_t offset, uint32_t value, int width) {
   uint64_t keep = 0;
   uint64_t put = 0;
   for (int i = 0; i < width && offset + i < 4; ++i) {
@@ -225,18 +275,32 @@ void Board::writeRegisters(uint16_t offset, uint32_t value, int width) {
   bool integration = averagingFitted() && (integrating(reg2Now) || integrating(reg2Next));
   if (!startsCapture && !integration && !nextResultField()) {
     store(0);
-    return;
+    return true;
   }
+  uint64_t before = 0, written = 0;
   {
     CaptureLock lock(*this);
     uint32_t now = field();
     // What the running capture owes is written before the write changes page, format or table.
     advanceLocked(now);
     if (startsCapture) beginCapture(static_cast<uint32_t>((state.load() & ~keep) | put), now);
-    auto [old, next] = store(now);
-    if (averagingFitted()) noteIntegration(registerByte(old, 2), registerByte(next, 2), now);
+    std::tie(before, written) = store(now);
+    if (averagingFitted()) noteIntegration(registerByte(before, 2), registerByte(written, 2), now);
   }
-  if (startsCapture && clock_ == ClockMode::Real) startCaptureEngine(place_.directory);
+  if (!startsCapture || clock_ != ClockMode::Real) return true;
+  // The engine is started once the capture is there to be found: one started before would find
+  // nothing to do and end.
+  std::string why;
+  if (startCaptureEngine(place_.directory, why)) return true;
+  // Without an engine the capture would stop whenever no program reads the board: the write is
+  // refused, and no capture runs. A write of another program since then is left as it is.
+  {
+    CaptureLock lock(*this);
+    uint64_t expected = written;
+    state.compare_exchange_strong(expected, before & ~uint64_t{kCaptureStart});
+  }
+  sayOnStandardError("the capture does not start: " + why);
+  return false;
 }
 
 void Board::writeLut(uint16_t offset, uint32_t value, int width) {
@@ -314,37 +378,73 @@ void Board::advanceCapture() {
   advanceLocked(now);
 }
 
+CaptureFrames Board::framesOfResult(uint64_t state, uint32_t index) const {
+  const auto& c = record_->capture;
+  CaptureFrames frames;
+  frames.mode = static_cast<CaptureMode>(sharedField(c.mode).load());
+  frames.frames = sharedField(c.frames).load();
+  uint32_t start = captureStart(state);
+  if (!continuous(state)) {
+    frames.firstField = frames.mode == CaptureMode::Sum ? sharedField(c.firstField).load() : start;
+  } else {
+    frames.firstField = start + index * 2 * frames.frames;  // a result after every period of frames
+  }
+  return frames;
+}
+
+uint8_t Board::resultFormat() const {
+  return registerByte(sharedField(record_->capture.registers).load(), 0) & kMemoryFormatMask;
+}
+
 void Board::advanceLocked(uint32_t now) {
   auto due = nextResultField();
   if (!due || static_cast<int32_t>(now - *due) < 0) return;
   uint64_t state = sharedField(record_->registerState).load();
   auto& c = record_->capture;
-  uint32_t start = captureStart(state);
-  CaptureFrames frames;
-  frames.mode = static_cast<CaptureMode>(sharedField(c.mode).load());
-  frames.frames = sharedField(c.frames).load();
-  uint8_t format = registerByte(sharedField(c.registers).load(), 0) & kMemoryFormatMask;
   if (!continuous(state)) {
-    frames.firstField = frames.mode == CaptureMode::Sum ? sharedField(c.firstField).load() : start;
-    writeResult(frames, format);
+    writeResult(framesOfResult(state, 0), resultFormat());
     sharedField(c.results).store(1);
     sharedField(c.written).fetch_add(1);
     return;
   }
   // Only the latest result that is due matters: the earlier ones would be overwritten at once.
-  uint32_t period = 2 * frames.frames;
-  uint32_t last = (now - start) / period - 1;
-  frames.firstField = start + last * period;
-  writeResult(frames, format);
+  uint32_t period = 2 * sharedField(c.frames).load();
+  uint32_t last = (now - captureStart(state)) / period - 1;
+  writeResult(framesOfResult(state, last), resultFormat());
   sharedField(c.results).store(last + 1);
   sharedField(c.written).fetch_add(1);
 }
 
+void Board::prepareNextResult() {
+  if (!nextResultField()) return;
+  CaptureLock lock(*this);
+  if (!nextResultField() || faultOn(Fault::CaptureStuck) || faultOn(Fault::BoardRemoved)) return;
+  uint64_t state = sharedField(record_->registerState).load();
+  uint32_t next = continuous(state) ? sharedField(record_->capture.results).load() : 0;
+  combine(framesOfResult(state, next), resultFormat());
+}
+
+void Board::combine(const CaptureFrames& frames, uint8_t memoryFormat) {
+  const VideoSource& input = source();
+  Combined now;
+  now.mode = frames.mode;
+  now.frames = frames.frames;
+  now.firstField = frames.firstField;
+  now.memoryFormat = memoryFormat & kMemoryFormatMask;
+  now.inputGeneration = sourceGeneration_;
+  for (uint32_t i = 0; i < kLutEntries; ++i) now.lut[i] = lutEntry(i);
+  // The frames, the table and the input make the result: the same again is the result the unit
+  // holds already.
+  if (combined_ && *combined_ == now) return;
+  combined_.reset();
+  unit_.combine(input, now.lut.data(), frames, memoryFormat);
+  combined_ = now;
+}
+
 void Board::writeResult(const CaptureFrames& frames, uint8_t memoryFormat) {
   if (faultOn(Fault::CaptureStuck)) return;  // a capture that never ends leaves no result
-  uint16_t lut[kLutEntries];
-  for (uint32_t i = 0; i < kLutEntries; ++i) lut[i] = lutEntry(i);
-  unit_.combine(source(), lut, frames, memoryFormat);
+  if (faultOn(Fault::BoardRemoved)) return;  // a board off the bus captures nothing
+  combine(frames, memoryFormat);
   uint64_t state = sharedField(record_->registerState).load();
   uint8_t reg1 = readRegister(1, state, 0);
   CaptureTarget target;

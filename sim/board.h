@@ -1,6 +1,8 @@
 // The board model: registers, look-up table, video fields and capture, over the shared record.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,9 +30,13 @@ class Board {
         BoardPlace place, uint32_t* faults);
 
   // Accesses at an offset from the board's I/O base (0 .. kPortRange - 1). Multi-byte accesses
-  // cover consecutive ports, low byte first, and are atomic with respect to other processes.
+  // cover consecutive ports, low byte first, and are atomic with respect to other processes. With
+  // the real clock each lasts as long as an access on the board's bus (kPortAccessNanoseconds).
   uint32_t read(uint16_t offset, int width);
-  void write(uint16_t offset, uint32_t value, int width);
+  // False when the board refused the write and nothing of it took effect: with the real clock, a
+  // write that starts a capture for which no capture engine can be started (the reason is then
+  // on standard error, and no capture runs).
+  bool write(uint16_t offset, uint32_t value, int width);
   // What read answers, without counting as a read of register 0: for looking at the board
   // without moving its fast clock.
   uint32_t peek(uint16_t offset, int width) const;
@@ -51,6 +57,10 @@ class Board {
   void advanceCapture();
   // The field at which the running capture's next result is due; none when no capture runs.
   std::optional<uint32_t> nextResultField() const;
+  // Combines the frames of the next result ahead of its field, so that the result goes into frame
+  // memory when it falls due and a capture lasts no longer than its frames (the capture engine
+  // calls it; the result is taken again if the table, the input or the capture change meanwhile).
+  void prepareNextResult();
   // The capture as it was fixed when it started, for status.
   CaptureRecord capture() const;
   // The video input, as `tesselsim input` chose it.
@@ -65,17 +75,27 @@ class Board {
   uint32_t fieldFromReads(uint64_t reads) const;
   uint32_t portValue(uint16_t offset, int width, uint32_t field) const;
   uint8_t readRegister(int reg, uint64_t state, uint32_t field) const;
-  void writeRegisters(uint16_t offset, uint32_t value, int width);
+  bool writeRegisters(uint16_t offset, uint32_t value, int width);
+  // With the real clock, after a read found a result overdue: the engine is gone or was never
+  // started, and is started again (looked for at most once every kEngineGraceFields fields).
+  void reviveEngine(uint32_t now);
   void writeLut(uint16_t offset, uint32_t value, int width);
   // Under the capture lock: writes the results due at field `now`.
   void advanceLocked(uint32_t now);
   // Under the capture lock: fixes what the capture that `registers` start will do.
   void beginCapture(uint32_t registers, uint32_t now);
   void noteIntegration(uint8_t before, uint8_t after, uint32_t now);
+  // The frames that result `index` of the running capture takes (a one-shot capture has result 0
+  // only), and the memory format the capture writes in.
+  CaptureFrames framesOfResult(uint64_t state, uint32_t index) const;
+  uint8_t resultFormat() const;
+  // Under the capture lock: the unit combines the frames, unless it holds them combined already.
+  void combine(const CaptureFrames& frames, uint8_t memoryFormat);
   void writeResult(const CaptureFrames& frames, uint8_t memoryFormat);
   const VideoSource& source();
 
   class CaptureLock;
+  class BusCycle;
 
   BoardRecord* record_;
   uint8_t* frameMemory_;
@@ -86,15 +106,28 @@ class Board {
   mutable std::recursive_mutex
       captureMutex_;  // the flock is per open file; threads of one process queue here
   CaptureUnit unit_;
+  // What the unit's levels were combined from.
+  struct Combined {
+    CaptureMode mode;
+    uint32_t frames;
+    uint32_t firstField;
+    uint8_t memoryFormat;
+    uint32_t inputGeneration;
+    std::array<uint16_t, board::kLutEntries> lut;
+    bool operator==(const Combined&) const = default;
+  };
+  std::optional<Combined> combined_;
   std::unique_ptr<VideoSource> source_;
   uint32_t sourceGeneration_ = 0;
+  std::atomic<uint32_t> engineLookedFor_{0};  // the field at which reviveEngine last looked
 };
 
 // Register-0 reads per field with the fast clock: a field always arrives within a few reads.
 inline constexpr uint32_t kFastReadsPerField = 8;
-// With the real clock, fields also advance every this many register-0 reads, so that a poll of
-// 0x100000 reads always sees field changes, however fast the reads are.
-inline constexpr uint32_t kRealReadsPerField = 0x10000;
+// With the real clock, fields come at the video rate whatever programs do, and every port access
+// of a board lasts at least this long, as on the board's bus: a poll of the kit's bound of
+// 0x100000 register-0 reads then spans about a second, some 60 fields.
+inline constexpr uint64_t kPortAccessNanoseconds = 1000;
 // With the real clock, fields by which the capture engine may be late before a program that
 // reads the board writes a due result itself.
 inline constexpr int32_t kEngineGraceFields = 6;

@@ -3,6 +3,7 @@
 
 #include "board/board_facts.h"
 #include "platform/ascii.h"
+#include "sim/capture_engine.h"
 
 namespace tessel::sim {
 
@@ -42,6 +43,10 @@ std::unique_ptr<Device> Device::open(std::string_view name, std::shared_ptr<Mach
     if (error != nullptr) *error = "the board has been removed (tesselsim fault board-removed)";
     return nullptr;
   }
+  // Opening the board is using it: a capture that runs without its engine (killed, say) gets it
+  // back. Where none can be started, the programs that read the board keep the capture going.
+  std::string unused;
+  superviseCaptureEngine(*machine, unused);
   return std::unique_ptr<Device>(new Device(std::move(machine), vxd));
 }
 
@@ -118,14 +123,13 @@ bool Device::serveNt(uint32_t code, DriverRequest& block, uint32_t inBytes) {
       block.reply = ports_.in32(port);
       return true;
     case kOutPort8:
+      // A write the board refuses (a capture that cannot have its engine) fails the request.
       if (args < 2) return false;
-      ports_.out8(port, static_cast<uint8_t>(block.args[1]));
-      return true;
+      return ports_.out(port, static_cast<uint8_t>(block.args[1]), 1);
     case kOutPort16:
       // A word port write: value bits above 15 go nowhere.
       if (args < 2) return false;
-      ports_.out16(port, static_cast<uint16_t>(block.args[1]));
-      return true;
+      return ports_.out(port, static_cast<uint16_t>(block.args[1]), 2);
     default:
       return false;
   }

@@ -17,8 +17,8 @@ constexpr std::array<FaultInfo, 6> kFaults = {{
     {"write-page-lost", Fault::WritePageLost, "the write-page function stops answering: register 3 reads 0"},
     {"board-removed", Fault::BoardRemoved,
      "the boards leave the bus under running programs: their requests fail, registers and\n"
-     "frame memory read all ones, writes go nowhere; opening the device fails. Off again,\n"
-     "the boards are back for programs that open the device anew"},
+     "frame memory read all ones, writes go nowhere, captures write nothing; opening the\n"
+     "device fails. Off again, the boards are back for programs that open the device anew"},
 }};
 
 std::string ordinal(uint32_t n) {

@@ -49,14 +49,15 @@ uint32_t PortBus::in(uint16_t port, int width) {
   return 0xFFFFFFFF;  // nothing decodes this port
 }
 
-void PortBus::out(uint16_t port, uint32_t value, int width) {
+bool PortBus::out(uint16_t port, uint32_t value, int width) {
   if (machine_) machine_->noticeRemoval();
   if (port == kPciConfigAddressPort && width == 4) {
     configAddress_ = value;
-    return;
+    return true;
   }
   uint16_t offset = 0;
-  if (Board* board = boardAt(port, offset)) board->write(offset, value, width);
+  if (Board* board = boardAt(port, offset)) return board->write(offset, value, width);
+  return true;  // a write nobody decodes goes nowhere, as on a bus
 }
 
 }  // namespace tessel::sim

@@ -22,13 +22,15 @@ class PortBus final : public platform::PortSpace {
   void out8(uint16_t port, uint8_t value) override { out(port, value, 1); }
   void out16(uint16_t port, uint16_t value) override { out(port, value, 2); }
   void out32(uint16_t port, uint32_t value) override { out(port, value, 4); }
+  // A write of `width` bytes; false when the board refused it (Board::write), which the driver
+  // reports as a failed request.
+  bool out(uint16_t port, uint32_t value, int width);
 
   // The configuration dword at `offset` of the device at bus/device (function 0 only).
   uint32_t pciConfig(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset) const;
 
  private:
   uint32_t in(uint16_t port, int width);
-  void out(uint16_t port, uint32_t value, int width);
   // The board decoding `port`, with the port's offset from its I/O base.
   Board* boardAt(uint16_t port, uint16_t& offset) const;
 

@@ -91,7 +91,7 @@ struct BoardRecord {
   // which the last capture started in the high half: one word, so a register write and the
   // capture it starts are never seen apart.
   uint64_t registerState;
-  uint64_t registerReads;  // reads of register 0; fields also advance with them
+  uint64_t registerReads;  // reads of register 0; fields of the fast clock advance with them
   uint32_t lutAddress;     // last write to the look-up-table address register
   uint32_t reserved;
   uint16_t lut[board::kLutEntries];

@@ -33,7 +33,8 @@ const char* const kUsage =
     "                 make a fresh machine (default: one board, revision 5, all units)\n"
     "  unplug         unload the driver: opening the device fails\n"
     "  plug           load the driver again\n"
-    "  status         show the configuration, the faults that are on and the registers\n"
+    "  status         show the configuration, the faults that are on, the capture engine\n"
+    "                 (started again if a capture runs without it) and the registers\n"
     "  fault [NAME [on|off]]\n"
     "                 make the board fail on purpose as a fault below says (NAME alone:\n"
     "                 on; several can be on at once); with no NAME, list them all with\n"
@@ -162,6 +163,20 @@ void printRealBoards() {
                   : "TESSEL_BACKEND=sim keeps the kit's programs on this simulated board");
 }
 
+// The capture engine as status shows it. Looking at the board is using it: a capture that runs
+// without its engine (killed, say) gets it back here, as at every open of the board's device.
+std::string describeEngine(Machine& machine) {
+  std::string failure;
+  bool served = superviseCaptureEngine(machine, failure);
+  pid_t engine = captureEnginePid(machine.directory());
+  if (engine > 0) return "running, process " + std::to_string(engine);
+  if (engine < 0) return "running";
+  if (machine.clock() == ClockMode::Fast)
+    return "none needed (with the fast clock captures advance with reads)";
+  if (!served) return "not running, and a capture runs: " + failure;
+  return "not running (no capture runs)";
+}
+
 int status() {
   printRealBoards();
   std::string error;
@@ -170,9 +185,7 @@ int status() {
   std::printf("store:   %s\n", machine->directory().c_str());
   std::printf("driver:  %s\n", machine->plugged() ? "loaded" : "unloaded (tesselsim plug)");
   std::printf("faults:  %s\n", describeFaults(machine->faults(), machine->refusePeriod()).c_str());
-  pid_t engine = captureEnginePid(machine->directory());
-  std::printf("engine:  %s\n", engine == 0 ? "not running (no capture runs)"
-                                           : ("running, process " + std::to_string(engine)).c_str());
+  std::printf("engine:  %s\n", describeEngine(*machine).c_str());
   std::printf("clock:   %s\n", machine->clock() == ClockMode::Fast ? "fast (fields advance with reads)"
                                                                    : "real (59.94 fields a second)");
   for (uint32_t i = 0; i < machine->boardCount(); ++i) {
@@ -273,13 +286,10 @@ int engine(int argc, char** argv) {
       return fail(std::string("unknown option for engine: ") + argv[i]);
     detach = true;
   }
-  if (detach) {
-    // The second fork: the engine is nobody's child, so nobody has to wait for it.
-    pid_t child = ::fork();
-    if (child < 0) return fail(std::string("cannot start the capture engine: ") + std::strerror(errno));
-    if (child > 0) return 0;
-  }
-  return runCaptureEngine(storeDirectory());
+  std::string error;
+  int status = runCaptureEngine(storeDirectory(), detach, error);
+  if (status != 0) return fail(error);
+  return 0;
 }
 
 int dump(int argc, char** argv) {

@@ -332,5 +332,48 @@ TEST(SimCapture, FaultsTakeTheirUnitsOutOfTheCapture) {
   EXPECT_EQ(store.frame()[100 * 1024 + 320], 0);
 }
 
+// The capture engine combines a result's frames ahead of its field. What is written when the
+// result falls due is what a board that combined nothing ahead writes, also when the table or the
+// input changed in between.
+TEST(SimCapture, AResultCombinedAheadIsTheOneDueAndIsTakenAgainWhenItsMakingChanges) {
+  struct Case {
+    const char* what;
+    sim::InputKind input;
+    void (*change)(SimStore&);
+    int expectedLevel;  // at a pixel of a flat input; -1 for the scene
+  };
+  const Case cases[] = {
+      {"the scene, nothing changes", sim::InputKind::Scene, [](SimStore&) {}, -1},
+      {"the table changes", sim::InputKind::Flat,
+       [](SimStore& store) {
+         store.machine().board(0).write(kLutAddressRegister, kLutAddressWrite | 601, 2);
+         store.machine().board(0).write(kLutDataRegister, 100, 2);
+       },
+       100},
+      {"the input changes", sim::InputKind::Flat,
+       [](SimStore& store) { connectInput(store, sim::InputKind::Flat, 300); }, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> pages[2];
+    for (bool ahead : {false, true}) {
+      SimStore store;
+      connectInput(store, c.input, 601);
+      sim::Board& board = store.machine().board(0);
+      store.setReg(1, kTenBitPrecision);
+      store.setReg(2, 0x0A);  // 4 frames averaged
+      board.write(0, kCaptureStart | kContinuousCapture, 1);
+      if (ahead) board.prepareNextResult();
+      c.change(store);
+      waitFrames(board, 4);
+      ASSERT_EQ(board.capture().written, 1u);
+      pages[ahead].assign(store.frame(), store.frame() + kPageSize * 2);
+    }
+    EXPECT_TRUE(pages[0] == pages[1]);
+    if (c.expectedLevel >= 0)
+      EXPECT_EQ(pages[1][100 * 2048 + 2 * 320] | pages[1][100 * 2048 + 2 * 320 + 1] << 8, c.expectedLevel);
+  }
+}
+
 }  // namespace
 }  // namespace tessel::test

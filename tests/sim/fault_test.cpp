@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "board/board_facts.h"
 #include "lib/core/binding.h"
@@ -157,6 +158,34 @@ TEST_P(RemovedBoard, ProgramsHoldingTheDeviceSeeWhatTheBusGives) {
   EXPECT_EQ(readRegister(again.state(), 1), 0x01) << "the register write after the removal was lost";
   EXPECT_EQ(reinterpret_cast<uint8_t*>(again.state().mappedWindow)[100], 0x5A);
   EXPECT_EQ(closeFrame(s, window), 1) << "the dead device can still be closed";
+}
+
+// A board off the bus captures nothing: whoever brings a running capture up to date (the engine or
+// a program that reads the board), frame memory keeps what it held, and the capture writes again
+// once the board is back.
+TEST(SimFaults, ABoardOffTheBusCapturesNothing) {
+  SimStore store;
+  sim::Board& board = store.machine().board(0);
+  auto runFields = [&](uint32_t fields) {
+    for (uint32_t i = 0; i < fields * sim::kFastReadsPerField; ++i) store.reg(0);
+    board.advanceCapture();  // the engine's step
+  };
+  connectInput(store, sim::InputKind::Flat, 400);
+  store.setReg(0, kCaptureStart | kContinuousCapture);
+  runFields(4);
+  ASSERT_EQ(store.frame()[0], 400 >> 2);
+
+  store.machine().setFault(Fault::BoardRemoved, true);
+  connectInput(store, sim::InputKind::Flat, 800);
+  const uint32_t writtenBefore = board.capture().written;
+  std::vector<uint8_t> before(store.frame(), store.frame() + kWindowSize);
+  runFields(16);
+  EXPECT_GT(board.capture().written, writtenBefore) << "the capture was brought up to date";
+  EXPECT_EQ(std::memcmp(before.data(), store.frame(), kWindowSize), 0) << "and wrote nothing";
+
+  store.machine().setFault(Fault::BoardRemoved, false);
+  runFields(4);
+  EXPECT_EQ(store.frame()[0], 800 >> 2) << "the board is back";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, RemovedBoard, ::testing::Values(true, false),

@@ -1,22 +1,16 @@
 // tesselsim as a user runs it: making, unplugging and inspecting the simulated machine.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "board/board_facts.h"
-#include "sim/capture_engine.h"
 #include "sim/device.h"
 #include "sim/faults.h"
 #include "tests/support/sim_fixture.h"
@@ -162,6 +156,8 @@ TEST(Tesselsim, StatusLooksWithoutMovingTheFastClock) {
   ProgramResult status = tesselsim({"status"});
   ASSERT_EQ(status.status, 0) << status.errors;
   EXPECT_NE(status.output.find("capture running"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find("engine:  none needed (with the fast clock"), std::string::npos)
+      << "a running capture and its engine are told alike: " << status.output;
   EXPECT_EQ(record->registerReads, reads) << "status read register 0 as a program polling it would";
 }
 
@@ -331,70 +327,6 @@ TEST(Tesselsim, InputChoosesWhatTheBoardCapturesAndStatusShowsIt) {
   }
   EXPECT_NE(tesselsim({"status"}).output.find("  input: scene"), std::string::npos)
       << "refusals change nothing";
-}
-
-bool waitFor(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-// With the real clock: a program starts a continuous capture and ends; the board's engine keeps
-// frame memory changing at video rate, detached from the program, and ends by itself once a
-// write to register 0 stops the capture.
-TEST(Tesselsim, TheCaptureEngineOutlivesItsProgramAndEndsWithTheCapture) {
-  sim::MachineConfig config = SimStore::defaultConfig();
-  config.clock = sim::ClockMode::Real;
-  SimStore store(config);
-  setenv("TESSEL_SIM_CLOCK", "real", 1);
-  // Orphans of this test come to it, so it can see the engine end and leave no zombie behind.
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-
-  pid_t program = fork();
-  ASSERT_GE(program, 0);
-  if (program == 0) {
-    std::string error;
-    auto machine = sim::Machine::open(store.dir(), error);
-    if (machine) machine->board(0).write(0, board::kCaptureStart | board::kContinuousCapture, 1);
-    _exit(machine ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(program, &status, 0), program);
-  ASSERT_EQ(status, 0);
-
-  pid_t engine = 0;
-  ASSERT_TRUE(waitFor([&] { return (engine = sim::captureEnginePid(store.dir())) > 0; }))
-      << "no engine started";
-  EXPECT_NE(getsid(engine), getsid(0)) << "the engine has a session of its own";
-  for (int fd = 0; fd < 3; ++fd)
-    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(engine) + "/fd/" + std::to_string(fd)),
-              "/dev/null");
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(engine) + "/fd"))
-    EXPECT_EQ(std::filesystem::read_symlink(entry.path()).string().rfind("pipe:", 0), std::string::npos)
-        << "no pipe of its starter stays open";
-
-  // Nobody reads the board's registers here: frame memory changes because the engine writes it.
-  const uint8_t* page = store.frame();
-  std::vector<uint8_t> seen(page, page + board::kPageSize);
-  for (int change = 0; change < 3; ++change) {
-    ASSERT_TRUE(waitFor([&] { return std::memcmp(seen.data(), page, board::kPageSize) != 0; }));
-    seen.assign(page, page + board::kPageSize);
-  }
-
-  std::string error;
-  auto machine = sim::Machine::open(store.dir(), error);
-  ASSERT_TRUE(machine) << error;
-  machine->board(0).write(0, 0, 1);
-  bool ended = waitFor([&] { return waitpid(engine, &status, WNOHANG) == engine; });
-  if (!ended) kill(engine, SIGKILL), waitpid(engine, &status, 0);
-  EXPECT_TRUE(ended) << "the engine must end when no capture runs";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(sim::captureEnginePid(store.dir()), 0);
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
-  setenv("TESSEL_SIM_CLOCK", "fast", 1);
 }
 
 }  // namespace
