@@ -232,17 +232,22 @@ int CaptureBoard::streamStart() {
 }
 
 void CaptureBoard::count(FrameInfo& info, int64_t endNs) {
-  uint64_t periods = 1;
-  // Where the fields follow the reads, no video time passes between the program's calls.
-  if (delivered_ && !watch_.fieldsFollowReads()) {
-    const double frames = static_cast<double>(endNs - lastEndNs_) / static_cast<double>(fields_ * kFieldNs);
-    periods = static_cast<uint64_t>(std::max<int64_t>(std::llround(frames), 1));
+  if (!delivered_) {
+    firstEndNs_ = endNs;
+    sequence_ = 0;
+  } else if (watch_.fieldsFollowReads()) {
+    ++sequence_;  // no video time passes between the program's calls
+  } else {
+    // Counted in fields from the stream's first frame, so that ends on odd fields (a capture that
+    // started in the second field of a frame) do not add up rounding: the sequence is the video
+    // frame of the end.
+    const int64_t fields = (endNs - firstEndNs_ + kFieldNs / 2) / kFieldNs;
+    sequence_ = std::max<uint64_t>(sequence_ + 1, static_cast<uint64_t>(fields / fields_));
   }
-  sequence_ = delivered_ ? sequence_ + periods : 0;
+  info.missed = delivered_ ? static_cast<uint32_t>(sequence_ - lastSequence_ - 1) : 0;
   info.sequence = sequence_;
-  info.missed = delivered_ ? static_cast<uint32_t>(periods - 1) : 0;
   info.timestampNs = endNs;
-  lastEndNs_ = endNs;
+  lastSequence_ = sequence_;
   delivered_ = true;
 }
 

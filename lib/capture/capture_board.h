@@ -92,12 +92,13 @@ class CaptureBoard {
   CaptureSettings stream_;
   uint32_t pendingPage_ = 0;  // where the capture under way writes
   bool pending_ = false;
-  uint32_t fields_ = 2;  // fields one capture takes
-  int64_t startNs_ = 0;  // when the capture under way was started
-  int64_t lastEndNs_ = 0;
-  int64_t anchorNs_ = 0;  // an end that was seen as it came: a field boundary
+  uint32_t fields_ = 2;     // fields one capture takes
+  int64_t startNs_ = 0;     // when the capture under way was started
+  int64_t firstEndNs_ = 0;  // the end of the stream's first frame
+  int64_t anchorNs_ = 0;    // an end that was seen as it came: a field boundary
   bool delivered_ = false;
   uint64_t sequence_ = 0;
+  uint64_t lastSequence_ = 0;
 };
 
 }  // namespace tessel::capture
