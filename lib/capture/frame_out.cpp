@@ -57,11 +57,18 @@ size_t frameBytes(MemoryFormat format, uint32_t depth, size_t stride) {
 void copyFrameOut(const FrameSource& source, uint8_t* dst, size_t stride, uint32_t depth) {
   const size_t pitch = pitchOf(source.tenBit);
   const uint32_t lines = frameLines(source.format);
-  // The line's byte count is known here only at run time, so memcpy is the C library's, which
-  // picks the widest moves the processor has.
-  const size_t lineBytes = (source.tenBit ? 2 : 1) * size_t{kWidth};
+  // The line's byte count is hidden from the compiler: with a size it knows, it inlines the copy
+  // as a string move, which is slower on small lines than the C library's memcpy, which picks
+  // the widest moves the processor has.
+  size_t lineBytes = (source.tenBit ? 2 : 1) * size_t{kWidth};
+  asm("" : "+r"(lineBytes));
+  // In every format the lines of one parity lie evenly spaced: line y is at the memory line of
+  // y's parity plus y / 2 steps. The layout is asked for the first three lines only.
+  const uint8_t* firstOfParity[2] = {source.page + memoryLine(source.format, 0) * pitch,
+                                     source.page + memoryLine(source.format, 1) * pitch};
+  const size_t pairStep = (memoryLine(source.format, 2) - memoryLine(source.format, 0)) * pitch;
   for (uint32_t y = 0; y < lines; ++y) {
-    const uint8_t* in = source.page + memoryLine(source.format, static_cast<int32_t>(y)) * pitch;
+    const uint8_t* in = firstOfParity[y & 1] + (y >> 1) * pairStep;
     uint8_t* out = dst + y * stride;
     if (depth == 8) {
       if (source.tenBit) {
