@@ -1,12 +1,15 @@
 // The capture API's costs on the simulated board. Copying a whole frame out beside what a program
 // would do with the frame memory itself: 512 memcpy calls of its lines, sizes known at run time
-// only. Streaming at the video rate (real clock, its capture engine a process of its own): the
-// processor time this process spends on each 8-bit frame, copy included, beside the frame's 33.4
-// ms; the goal is 5 % of one core.
+// only. Streaming 8-bit frames at the video rate (real clock, the capture engine a process of its
+// own): the processor time this thread spends on each frame, copy included, beside the frame's
+// 33.4 ms; the goal is 5 % of one core.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/compare.h"
@@ -25,9 +28,9 @@ namespace {
 volatile size_t lineBytesAtRunTime = 640;
 volatile size_t pitchAtRunTime = 1024;
 
-int64_t processCpuNs() {
+int64_t threadCpuNs() {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -48,17 +51,47 @@ void copyRows(uint8_t* window) {
   }
 }
 
-void streamRow(uint32_t frames) {
+// The system's driver, with the processor time spent inside its requests counted. On the
+// simulated board the request that reaches a frame's end (the write that moves the write page)
+// also computes the frame, work that a real board does itself.
+class TimedDrivers final : public platform::DriverOpener {
+ public:
+  std::unique_ptr<platform::DriverHandle> open(std::string_view name, std::string* reason) override {
+    auto device = platform::systemDrivers().open(name, reason);
+    if (!device) return nullptr;
+    return std::make_unique<TimedDevice>(std::move(device), insideNs);
+  }
+  int64_t insideNs = 0;
+
+ private:
+  class TimedDevice final : public platform::DriverHandle {
+   public:
+    TimedDevice(std::unique_ptr<platform::DriverHandle> device, int64_t& inside)
+        : device_(std::move(device)), inside_(inside) {}
+    bool ioControl(uint32_t code, platform::DriverRequest& block, uint32_t inBytes) override {
+      const int64_t before = threadCpuNs();
+      const bool done = device_->ioControl(code, block, inBytes);
+      inside_ += threadCpuNs() - before;
+      return done;
+    }
+
+   private:
+    std::unique_ptr<platform::DriverHandle> device_;
+    int64_t& inside_;
+  };
+};
+
+void streamRows(uint32_t frames) {
   sim::MachineConfig config = test::SimStore::defaultConfig();
   config.clock = sim::ClockMode::Real;
   test::SimStore store(config);
   // The store's own handle was opened on the fast clock the fixture sets; the board is reached
   // as a program reaches it, through the system's driver, which opens the store now.
   setenv("TESSEL_SIM_CLOCK", "real", 1);
+  TimedDrivers drivers;
   int error = 0;
   auto board = capture::CaptureBoard::open(
-      Environment{&platform::systemDrivers(), &platform::systemPorts(), &platform::systemFiles()}, true, 0,
-      error);
+      Environment{&drivers, &platform::systemPorts(), &platform::systemFiles()}, true, 0, error);
   if (!board) {
     std::fprintf(stderr, "capture_bench: %s\n", capture::statusText(error));
     std::exit(1);
@@ -66,9 +99,9 @@ void streamRow(uint32_t frames) {
   std::vector<uint8_t> pixels(640 * 512);
   capture::FrameInfo info;
   capture::Destination to{pixels.data(), 640, pixels.size(), 8};
-  // The first frames settle the engine; then every frame of the run is timed.
+  // The first frame settles the engine; then every frame of the run is timed.
   if (board->streamStart() != TESSEL_OK || board->streamNext(to, info) != TESSEL_OK) std::exit(1);
-  const int64_t cpuBefore = processCpuNs();
+  const int64_t cpuBefore = threadCpuNs(), insideBefore = drivers.insideNs;
   uint32_t missed = 0;
   for (uint32_t i = 0; i < frames; ++i) {
     if (int status = board->streamNext(to, info); status != TESSEL_OK) {
@@ -77,14 +110,22 @@ void streamRow(uint32_t frames) {
     }
     missed += info.missed;
   }
-  const int64_t cpu = processCpuNs() - cpuBefore;
+  const int64_t cpu = threadCpuNs() - cpuBefore, inside = drivers.insideNs - insideBefore;
   board->streamStop();
   if (missed != 0) std::fprintf(stderr, "capture_bench: %u frames missed while streaming\n", missed);
-  Outcome outcome;
-  outcome.oursNs = static_cast<double>(cpu) / frames;
-  outcome.referenceNs = 2e9 / 59.94;
-  outcome.ratio = outcome.oursNs / outcome.referenceNs;
-  printRow({"stream 8-bit at video rate: CPU a frame", "one frame of video (33.4 ms)", 0.05}, outcome);
+  const double frameNs = 2e9 / 59.94;
+  auto row = [&](const char* operation, double goal, int64_t ns) {
+    Outcome outcome;
+    outcome.oursNs = static_cast<double>(ns) / frames;
+    outcome.referenceNs = frameNs;
+    outcome.ratio = outcome.oursNs / frameNs;
+    printRow({operation, "one frame of video (33.4 ms)", goal}, outcome);
+  };
+  // The library's own share: the waits, the copy, the calls it makes; not the time inside the
+  // driver's requests, where the simulated board computes its frames. Beside it, for scale, all
+  // of it.
+  row("stream 8-bit at video rate: library CPU a frame", 0.05, cpu - inside);
+  row("stream 8-bit, with the simulated board's work", 0, cpu);
 }
 
 }  // namespace
@@ -96,6 +137,6 @@ int main(int argc, char** argv) {
     tessel::test::SimStore store;
     tessel::bench::copyRows(store.frame());
   }
-  tessel::bench::streamRow(argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 150);
+  tessel::bench::streamRows(argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 150);
   return 0;
 }

@@ -27,6 +27,8 @@ constexpr int64_t kSlackNs = 250 * kMs;
 // No field change in this long, over at least this many reads, means the toggle stopped.
 constexpr int64_t kNoVideoNs = 300 * kMs;
 constexpr uint32_t kNoVideoPolls = 16;
+// A field change seen this soon after the read before it dates the boundary.
+constexpr int64_t kCloseNs = kMs / 2;
 
 void sleepNs(int64_t ns) {
   timespec at{};
@@ -58,20 +60,25 @@ WaitStatus BoardWatch::readCapture(uint8_t& value) {
 struct BoardWatch::Poll {
   explicit Poll(BoardWatch& w) : watch(w), beginNs(monotonicNs()), lastChangeNs(beginNs) {}
 
-  // Reads register 0 once and notes a field change.
+  // Reads register 0 once and notes a field change: when it came, and to within how much.
   WaitStatus read() {
     const WaitStatus status = watch.readCapture(value);
     if (status != WaitStatus::Ok) return status;
+    const int64_t now = monotonicNs();
     const uint8_t field = value & kFieldToggle;
     ++reads;
-    if (reads > 1 && field != toggle) {
+    changed = reads > 1 && field != toggle;
+    if (changed) {
       ++changes;
       readsSinceChange = 0;
-      lastChangeNs = monotonicNs();
+      lastChangeNs = now;
+      changeCloseNs = now - lastReadNs <= kCloseNs ? now : 0;
+      readBeforeChangeNs = lastReadNs;
     } else {
       ++readsSinceChange;
     }
     toggle = field;
+    lastReadNs = now;
     return WaitStatus::Ok;
   }
 
@@ -92,41 +99,79 @@ struct BoardWatch::Poll {
   uint32_t reads = 0;
   uint32_t changes = 0;
   uint32_t readsSinceChange = 0;
+  bool changed = false;  // the last read showed a field change
+  int64_t lastReadNs = 0;
+  int64_t changeCloseNs = 0;       // the last change, where the read before it was close; else 0
+  int64_t readBeforeChangeNs = 0;  // the read before the last change
 };
 
-WaitStatus BoardWatch::waitCaptureEnd(uint32_t fields, int64_t startNs, int64_t& endNs, bool& endedBefore) {
+WaitStatus BoardWatch::waitCaptureEnd(EndWait& wait) {
   Poll poll(*this);
-  auto ended = [&] { return (poll.value & kCaptureStart) == 0; };
+  wait.endedBefore = false;
+  wait.boundaryNs = 0;
+  bool boundarySeen = false;
+  // Reads once; true when the capture has ended. The first change at the end's boundary (or
+  // later, after a held-up wait) runs the hook; a change before it is half a field earlier.
+  auto readEnd = [&](WaitStatus& status) {
+    status = poll.read();
+    if (status != WaitStatus::Ok) return true;
+    // A change after a read past the middle of the capture's last field is its end's boundary
+    // (or, after a wait that was held up, a later one).
+    if (wait.boundaryKnown && !boundarySeen && poll.changed &&
+        poll.readBeforeChangeNs >= wait.earliestEndNs - kFieldNs / 2) {
+      boundarySeen = true;
+      wait.boundaryNs = poll.changeCloseNs;
+      if (wait.atBoundary) wait.atBoundary();
+      status = poll.read();  // the end as the board shows it after the boundary
+      if (status != WaitStatus::Ok) return true;
+    }
+    return (poll.value & kCaptureStart) == 0;
+  };
+  auto finish = [&](WaitStatus status) {
+    if (status == WaitStatus::Ok) wait.endNs = wait.boundaryNs != 0 ? wait.boundaryNs : monotonicNs();
+    return status;
+  };
+  WaitStatus status = WaitStatus::Ok;
   for (uint32_t i = 0; i < kBurstReads; ++i) {
-    if (WaitStatus s = poll.read(); s != WaitStatus::Ok) return s;
-    if (ended()) {
-      endNs = monotonicNs();
-      endedBefore = i == 0;
-      return WaitStatus::Ok;
+    if (readEnd(status)) {
+      wait.endedBefore = i == 0 && status == WaitStatus::Ok;
+      return finish(status);
     }
   }
   poll.judgeClock();
-  endedBefore = false;
-  const int64_t dueNs = startNs + fields * kFieldNs;
-  const int64_t limitNs = dueNs + kSpareFields * kFieldNs + kSlackNs;
+  const int64_t dueNs = wait.earliestEndNs;
+  // The end may come a field after the earliest (a start late in a field), and then late.
+  const int64_t limitNs = dueNs + (1 + kSpareFields) * kFieldNs + kSlackNs;
   for (;;) {
     if (fast_) {
-      if (poll.changes > fields + kSpareFields) return WaitStatus::Stuck;
+      if (poll.changes > wait.fields + kSpareFields) return WaitStatus::Stuck;
     } else {
       const int64_t now = monotonicNs();
       if (now > limitNs) {
         // Looked at once more: a wait that was itself held up may find the capture ended.
-        if (WaitStatus s = poll.read(); s != WaitStatus::Ok) return s;
-        if (ended()) break;
+        if (readEnd(status)) return finish(status);
         return WaitStatus::Stuck;
       }
       sleepNs(now < dueNs - 2 * kMs ? std::min(dueNs - kMs - now, kFarSleepNs) : kNearSleepNs);
     }
     if (poll.toggleStopped()) return WaitStatus::NoVideo;
-    if (WaitStatus s = poll.read(); s != WaitStatus::Ok) return s;
-    if (ended()) break;
+    if (readEnd(status)) return finish(status);
   }
-  endNs = monotonicNs();
+}
+
+WaitStatus BoardWatch::waitFieldChange(int64_t& changeNs) {
+  Poll poll(*this);
+  for (uint32_t i = 0; i < kBurstReads && poll.changes == 0; ++i)
+    if (WaitStatus s = poll.read(); s != WaitStatus::Ok) return s;
+  if (poll.changes == 0) {
+    poll.judgeClock();
+    while (poll.changes == 0) {
+      if (!fast_) sleepNs(kNearSleepNs);
+      if (poll.toggleStopped()) return WaitStatus::NoVideo;
+      if (WaitStatus s = poll.read(); s != WaitStatus::Ok) return s;
+    }
+  }
+  changeNs = poll.changeCloseNs != 0 ? poll.changeCloseNs : poll.lastChangeNs;
   return WaitStatus::Ok;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "lib/panel/register_port.h"
 
@@ -25,14 +26,30 @@ enum class WaitStatus {
   NoVideo,  // the field toggle stopped changing: no video reaches the board
 };
 
+// A wait for a capture's end, and what it saw.
+struct EndWait {
+  uint32_t fields = 2;        // fields the capture needs
+  int64_t earliestEndNs = 0;  // it cannot end before: until shortly before, the wait sleeps long
+  // True when earliestEndNs is the field boundary the capture ends on, known to within a
+  // millisecond: `atBoundary` then runs once the field toggle shows that boundary, before the end
+  // is read. The capture's last field is then over, so the board's next capture may be prepared.
+  bool boundaryKnown = false;
+  std::function<void()> atBoundary;
+
+  int64_t endNs = 0;         // when the end was seen, or the boundary where that was seen closely
+  bool endedBefore = false;  // the very first read found it ended: the end lies in the past
+  int64_t boundaryNs = 0;    // the end's boundary as the toggle showed it to within 0.5 ms; else 0
+};
+
 class BoardWatch {
  public:
   explicit BoardWatch(panel::LibraryRegisterPort& port) : port_(port) {}
 
-  // Waits until the capture-running bit (register 0 bit 0) reads clear. The capture was started
-  // at `startNs` and needs `fields` fields. On Ok, `endNs` is when the end was seen, and
-  // `endedBefore` tells that the very first read found it ended (the end then lies in the past).
-  WaitStatus waitCaptureEnd(uint32_t fields, int64_t startNs, int64_t& endNs, bool& endedBefore);
+  // Waits until the capture-running bit (register 0 bit 0) reads clear.
+  WaitStatus waitCaptureEnd(EndWait& wait);
+  // Waits for the next change of the field toggle: `changeNs` is when it was seen, within a
+  // quarter of a millisecond of the field's boundary where the fields run at video time.
+  WaitStatus waitFieldChange(int64_t& changeNs);
   // Waits for `count` changes of the field toggle.
   WaitStatus waitFields(uint32_t count);
   // True when the last wait saw the fields change faster than video time: they follow the reads

@@ -134,8 +134,16 @@ int CaptureBoard::prepareAveraging(const CaptureSettings& settings) {
   return statusOf(watch_.waitFields(2));
 }
 
-int CaptureBoard::waitEnd(int64_t& endNs, bool& endedBefore) {
-  const WaitStatus status = watch_.waitCaptureEnd(fields_, startNs_, endNs, endedBefore);
+int CaptureBoard::waitEnd(EndWait& wait) {
+  // A capture ends on a field boundary `fields_` fields after the field it started in. Where a
+  // boundary was seen closely, the boundaries are known; otherwise the start may have been late
+  // in its field, and the end may come a field early.
+  wait.fields = fields_;
+  wait.earliestEndNs = startNs_ + (fields_ - 1) * kFieldNs;
+  wait.boundaryKnown = streaming_ && anchorNs_ != 0 && startNs_ >= anchorNs_;
+  if (wait.boundaryKnown)
+    wait.earliestEndNs = anchorNs_ + ((startNs_ - anchorNs_) / kFieldNs + fields_) * kFieldNs;
+  const WaitStatus status = watch_.waitCaptureEnd(wait);
   if (status == WaitStatus::Ok) pending_ = false;
   return statusOf(status);
 }
@@ -160,8 +168,9 @@ int CaptureBoard::runSingle(const CaptureSettings& settings, int64_t& endNs) {
     watch_.waitFields(1);
     port_.write8(kRegister2, code);
   }
-  bool endedBefore = false;
-  const int status = waitEnd(endNs, endedBefore);
+  EndWait wait;
+  const int status = waitEnd(wait);
+  endNs = wait.endNs;
   // The integrating mode is the board's setting: it stays on for the next capture.
   if (integrating(settings)) port_.write8(kRegister2, code);
   return status;
@@ -220,6 +229,13 @@ int CaptureBoard::streamStart() {
       page = 0;
       port_.write8(kRegister3, writePageValue(page));
     }
+    // The first capture starts just after a field boundary, which dates every later one.
+    if (WaitStatus s = watch_.waitFieldChange(anchorNs_); s != WaitStatus::Ok) {
+      if (paged_)
+        port_.write8(kRegister3,
+                     static_cast<uint8_t>((stream_.register3 & kWritePageModeMask) | kWritePageWrite));
+      return statusOf(s);
+    }
     if (int status = startCapture(page); status != TESSEL_OK) {
       if (paged_)
         port_.write8(kRegister3,
@@ -266,22 +282,35 @@ int CaptureBoard::streamNext(const Destination& to, FrameInfo& info) {
     // The last frame's restart failed: start again.
     if (int status = startCapture(pendingPage_); status != TESSEL_OK) return status;
   }
-  bool endedBefore = false;
-  if (int status = waitEnd(endNs, endedBefore); status != TESSEL_OK) return status;
-  if (endedBefore && !watch_.fieldsFollowReads()) {
-    // The frame ended while the program was away: its end is the field boundary the capture
-    // reached, counted from an end that was seen as it came.
-    const int64_t base = anchorNs_ != 0 ? anchorNs_ : startNs_;
-    const int64_t startField = (startNs_ - base) / kFieldNs;
-    endNs = std::min(endNs, base + (startField + fields_) * kFieldNs);
-  } else {
-    anchorNs_ = endNs;
-  }
+  // Where the pages alternate, the write page moves to the other page as soon as the frame's
+  // last field is over, and the next frame starts at once: the board never idles between frames.
   const uint32_t done = pendingPage_;
-  // The next frame starts before this one is copied out when it goes to the other page.
+  bool moved = false;
+  EndWait wait;
+  if (paged_) {
+    wait.atBoundary = [&] {
+      port_.write8(kRegister3, writePageValue(done ^ 1));
+      moved = true;
+    };
+  }
+  if (int status = waitEnd(wait); status != TESSEL_OK) return status;
+  endNs = wait.endNs;
+  if (!watch_.fieldsFollowReads() && anchorNs_ != 0) {
+    // Ends lie on field boundaries. One seen closely dates the later ones; otherwise the end is
+    // the boundary the capture reached (when it ended while the program was away) or the last
+    // boundary before it was seen.
+    if (wait.boundaryNs != 0) {
+      anchorNs_ = endNs = wait.boundaryNs;
+    } else if (wait.endedBefore) {
+      const int64_t startField = (startNs_ - anchorNs_) / kFieldNs;
+      endNs = std::min(endNs, anchorNs_ + (startField + fields_) * kFieldNs);
+    } else {
+      endNs = anchorNs_ + (endNs - anchorNs_) / kFieldNs * kFieldNs;
+    }
+  }
   int restart = TESSEL_OK;
   if (paged_) {
-    port_.write8(kRegister3, writePageValue(done ^ 1));
+    if (!moved) port_.write8(kRegister3, writePageValue(done ^ 1));
     restart = startCapture(done ^ 1);
   }
   copyOut(to, stream_, done);
@@ -300,9 +329,8 @@ int CaptureBoard::streamStop() {
   if (pending_) {
     // The capture under way still writes its page: it ends before register 3 moves, so that it
     // cannot land in the page register 3 then names.
-    int64_t endNs = 0;
-    bool endedBefore = false;
-    status = waitEnd(endNs, endedBefore);
+    EndWait wait;
+    status = waitEnd(wait);
   }
   if (paged_)
     port_.write8(kRegister3,

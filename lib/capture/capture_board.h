@@ -73,7 +73,8 @@ class CaptureBoard {
   int startCapture(uint32_t page);  // a one-shot into `page` (register 3 set by the caller)
   int runSingle(const CaptureSettings& settings, int64_t& endNs);
   int prepareAveraging(const CaptureSettings& settings);
-  int waitEnd(int64_t& endNs, bool& endedBefore);
+  // Waits for the capture under way; `atBoundary` as in EndWait, where the end's boundary is known.
+  int waitEnd(EndWait& wait);
   void fill(FrameInfo& info, const CaptureSettings& settings, uint32_t page) const;
   int copyOut(const Destination& to, const CaptureSettings& settings, uint32_t page) const;
   // Sequence and missed frames of a stream's frame that ended at `endNs`.
