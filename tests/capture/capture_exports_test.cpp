@@ -88,6 +88,11 @@ TEST(CaptureExports, AProgramMayMixTheCaptureApiWithTheOtherExports) {
 // At the real clock a stream delivers every frame: consecutive sequence numbers, none missed,
 // and capture ends one frame (2 fields at 59.94 fields a second) apart.
 TEST(CaptureExports, RealClockStreamsThreeHundredFramesWithoutAGap) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The simulated board computes each frame in the process that reaches its end; instrumented,
+  // that takes longer than a field, and the board, not the library, falls behind the video.
+  GTEST_SKIP() << "the video rate is a property of the uninstrumented build";
+#endif
   ExportsRig rig(sim::ClockMode::Real);
   int error = 0;
   tessel_board* board = tessel_open(0, &error);
@@ -137,10 +142,15 @@ TEST(CaptureExports, RealClockASlowReaderSeesTheMissedFramesCounted) {
     missed += frames[i].missed;
   }
   // The frame after the first was taken while the program slept, in the other write page. From
-  // then on 100 ms between reads is three frames' time: every read finds about two missed.
+  // then on 100 ms between reads is three frames' time: every read finds some missed.
+  // The frames missed are those of the time between the two ends (however slow the machine).
   EXPECT_EQ(frames[1].missed, 0u);
-  for (size_t i = 2; i < frames.size(); ++i) EXPECT_GE(frames[i].missed, 1u) << "frame " << i;
-  EXPECT_NEAR(static_cast<double>(missed) / static_cast<double>(frames.size() - 2), 2.0, 0.7);
+  for (size_t i = 2; i < frames.size(); ++i) {
+    EXPECT_GE(frames[i].missed, 1u) << "frame " << i;
+    const double between =
+        static_cast<double>(frames[i].timestamp_ns - frames[i - 1].timestamp_ns) / 1e6 / kFrameMs;
+    EXPECT_NEAR(frames[i].missed + 1.0, between, 0.6) << "frame " << i;
+  }
   const double spanFrames =
       static_cast<double>(frames.back().timestamp_ns - frames.front().timestamp_ns) / 1e6 / kFrameMs;
   EXPECT_NEAR(static_cast<double>(frames.back().sequence - frames.front().sequence), spanFrames, 1.0);
