@@ -293,7 +293,11 @@ int CaptureBoard::streamNext(const Destination& to, FrameInfo& info) {
       moved = true;
     };
   }
-  if (int status = waitEnd(wait); status != TESSEL_OK) return status;
+  if (int status = waitEnd(wait); status != TESSEL_OK) {
+    // The capture under way still belongs to its page, should it ever end.
+    if (moved) port_.write8(kRegister3, writePageValue(done));
+    return status;
+  }
   endNs = wait.endNs;
   if (!watch_.fieldsFollowReads() && anchorNs_ != 0) {
     // Ends lie on field boundaries. One seen closely dates the later ones; otherwise the end is
