@@ -116,10 +116,12 @@ TESSEL_API int32_t PalChange(uintptr_t window);
  * next frame before the last one is copied out: no frame is lost as long as the program asks for
  * the next one within a frame's time. Without the write-page function, in 10-bit precision (a
  * frame then spans two pages) and when integrating, the board writes into its usual page (the
- * access page, or the write page register 3 selects) and the next frame starts only once the last
- * one is copied out, when the program asks for it: a program that is slower than the video then
- * misses frames, and they are counted. Streaming overwrites pages 0 and 1 (or that usual page);
- * tessel_stream_stop lets the capture under way end and puts register 3 back. */
+ * access page, or the write page register 3 selects) and the next capture starts only once the
+ * frame has been copied out, just before tessel_stream_next returns (an integrating one only when
+ * the program asks for the next frame). Either way the board takes at most one frame ahead: frames
+ * that pass while the program is away are missed, and counted. Streaming overwrites pages 0 and 1
+ * (or that usual page); tessel_stream_stop lets the capture under way end and puts register 3
+ * back. */
 typedef struct tessel_board tessel_board;
 
 typedef struct tessel_frame_info {
