@@ -109,7 +109,8 @@ TESSEL_API int32_t PalChange(uintptr_t window);
  *
  * Waits are bounded by video time: a capture that does not end within its frames and some to
  * spare gives TESSEL_E_CAPTURE_STUCK, a stopped field toggle TESSEL_E_NO_VIDEO, a board that
- * left the bus TESSEL_E_REMOVED, each within a second or so; none of them holds the caller.
+ * left the bus TESSEL_E_REMOVED: within the frames the capture needs and about half a second
+ * more (at once for a removed board); none of them holds the caller.
  *
  * Streaming: where the board has the write-page function and stores 8-bit pixels, the board
  * writes each frame alternately into page 0 and page 1 (write-page modes 2 and 3) and starts the
