@@ -140,8 +140,10 @@ WaitStatus BoardWatch::waitCaptureEnd(EndWait& wait) {
   }
   poll.judgeClock();
   const int64_t dueNs = wait.earliestEndNs;
-  // The end may come a field after the earliest (a start late in a field), and then late.
-  const int64_t limitNs = dueNs + (1 + kSpareFields) * kFieldNs + kSlackNs;
+  // The end may come a field after the earliest (a start late in a field), and then late; a wait
+  // that begins after the end was due still watches that long, so that a stopped field toggle
+  // shows as such.
+  const int64_t limitNs = std::max(dueNs, poll.beginNs) + (1 + kSpareFields) * kFieldNs + kSlackNs;
   for (;;) {
     if (fast_) {
       if (poll.changes > wait.fields + kSpareFields) return WaitStatus::Stuck;

@@ -223,28 +223,32 @@ TEST(CaptureBoard, AFrameBeyondFrameMemoryIsRefused) {
   EXPECT_EQ(rig.board->streamStart(), TESSEL_E_OUTSIDE_MEMORY);
 }
 
-// A board that left the bus, a capture that never ends and a field toggle that stopped each end
-// the wait with their own status, on both platform paths, for a capture and a stream alike.
+// A board that left the bus, a capture that never ends and a field toggle that stopped (with the
+// capture that waits for it) each end the wait with their own status, on both platform paths, for
+// a capture and a stream alike.
 TEST(CaptureBoard, BoardFaultsEndTheWaitWithTheirStatus) {
   struct Case {
-    sim::Fault fault;
+    std::vector<sim::Fault> faults;
     int status;
   };
+  const Case cases[] = {
+      {{sim::Fault::BoardRemoved}, TESSEL_E_REMOVED},
+      {{sim::Fault::CaptureStuck}, TESSEL_E_CAPTURE_STUCK},
+      {{sim::Fault::CaptureStuck, sim::Fault::FieldStopped}, TESSEL_E_NO_VIDEO},
+  };
   for (bool nt : {true, false}) {
-    for (Case c : {Case{sim::Fault::BoardRemoved, TESSEL_E_REMOVED},
-                   Case{sim::Fault::CaptureStuck, TESSEL_E_CAPTURE_STUCK}}) {
-      SCOPED_TRACE(::testing::Message()
-                   << "path " << (nt ? "NT" : "direct") << " fault " << static_cast<int>(c.fault));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "path " << (nt ? "NT" : "direct") << " status " << c.status);
       CaptureRig rig(SimStore::defaultConfig(), nt);
       FrameBuffer buffer(512, 8, 640);
       FrameInfo info;
       ASSERT_EQ(rig.board->streamStart(), TESSEL_OK);
       ASSERT_EQ(rig.board->streamNext(buffer.destination(), info), TESSEL_OK);
-      rig.store.machine().setFault(c.fault, true);
+      for (sim::Fault fault : c.faults) rig.store.machine().setFault(fault, true);
       EXPECT_EQ(rig.board->streamNext(buffer.destination(), info), c.status);
       EXPECT_EQ(rig.board->streamStop(), c.status) << "the capture under way cannot end";
       EXPECT_EQ(rig.board->capture(buffer.destination(), info), c.status);
-      rig.store.machine().setFault(c.fault, false);
+      for (sim::Fault fault : c.faults) rig.store.machine().setFault(fault, false);
     }
   }
 }
