@@ -1,9 +1,13 @@
-// Hardware facts of the board: PCI identity, driver request codes, register map.
+// Hardware facts of the board: PCI identity, driver request codes, register map. The register
+// bits and the frame memory's geometry are the public header's (lib/tessel_registers.h), named
+// here for C++.
 // The one home of these facts: the library, the simulated board, the tools and the board library
 // of the curve demo all include it, so that none reaches into another.
 #pragma once
 
 #include <cstdint>
+
+#include "lib/tessel_registers.h"
 
 namespace tessel::board {
 
@@ -34,66 +38,73 @@ inline constexpr uint32_t kVxdUnmap = 2;                   // linear
 inline constexpr uint32_t kVxdMapFlags = 0x80000400;
 
 // Frame memory window.
-inline constexpr uint32_t kWindowSize = 0x200000;  // 2 MB: four access pages
-inline constexpr uint32_t kPageSize = 0x80000;     // one access page, 512 KB
+inline constexpr uint32_t kWindowSize = TESSEL_WINDOW_SIZE;  // 2 MB: four access pages
+inline constexpr uint32_t kPageSize = TESSEL_PAGE_SIZE;      // one access page, 512 KB
 inline constexpr uint32_t kPageCount = 4;
-inline constexpr uint32_t kLinePitch = 1024;      // bytes per memory line in 8-bit precision
-inline constexpr uint32_t kVisiblePixels = 640;   // pixels per line
-inline constexpr uint32_t kFieldArea1 = 0x40000;  // offset of field area 1 in 8-bit precision
+inline constexpr uint32_t kLinePitch = TESSEL_LINE_PITCH;       // bytes per memory line in 8-bit precision
+inline constexpr uint32_t kVisiblePixels = TESSEL_FRAME_WIDTH;  // pixels per line
+inline constexpr uint32_t kFieldArea1 = TESSEL_FIELD_AREA_1;    // offset of field area 1 in 8-bit precision
 
 // Register ports, relative to the I/O base.
-inline constexpr uint16_t kRegister0 = 0;            // capture and display
-inline constexpr uint16_t kRegister1 = 1;            // memory and camera
-inline constexpr uint16_t kRegister2 = 2;            // averaging unit
-inline constexpr uint16_t kRegister3 = 3;            // write page
-inline constexpr uint16_t kLutAddressRegister = 16;  // 16-bit, entry index in bits 0-9, bit 15 set
-inline constexpr uint16_t kLutDataRegister = 18;     // 16-bit, entry value 0-1023
-inline constexpr uint16_t kPortRange = 32;           // ports decoded by one board
+inline constexpr uint16_t kRegister0 = TESSEL_REG_CAPTURE;     // capture and display
+inline constexpr uint16_t kRegister1 = TESSEL_REG_MEMORY;      // memory and camera
+inline constexpr uint16_t kRegister2 = TESSEL_REG_AVERAGING;   // averaging unit
+inline constexpr uint16_t kRegister3 = TESSEL_REG_WRITE_PAGE;  // write page
+inline constexpr uint16_t kLutAddressRegister =
+    TESSEL_REG_LUT_ADDRESS;  // 16-bit, entry index in bits 0-9, bit 15 set
+inline constexpr uint16_t kLutDataRegister = TESSEL_REG_LUT_DATA;  // 16-bit, entry value 0-1023
+inline constexpr uint16_t kPortRange = 32;                         // ports decoded by one board
 inline constexpr uint32_t kLutEntries = 1024;
 
 // Register 0.
-inline constexpr uint8_t kCaptureStart = 0x01;       // written: start; read: capture running
-inline constexpr uint8_t kMemoryFormatMask = 0x06;   // MemoryFormat, bits 1-2
-inline constexpr uint8_t kDisplaySourceMask = 0x18;  // 8 live, 16 frame memory, 24 both
-inline constexpr uint8_t kAuxImage = 0x20;
-inline constexpr uint8_t kPositionCorrectionOff = 0x40;
-inline constexpr uint8_t kContinuousCapture = 0x80;  // written with bit 0
-inline constexpr uint8_t kFieldToggle = 0x80;        // read: changes every field
+inline constexpr uint8_t kCaptureStart = TESSEL_REG0_CAPTURE_START;  // written: start; read: capture running
+inline constexpr uint8_t kMemoryFormatMask = TESSEL_REG0_MEMORY_FORMAT;    // MemoryFormat, bits 1-2
+inline constexpr uint8_t kDisplaySourceMask = TESSEL_REG0_DISPLAY_SOURCE;  // 8 live, 16 frame memory, 24 both
+inline constexpr uint8_t kAuxImage = TESSEL_REG0_AUX_IMAGE;
+inline constexpr uint8_t kPositionCorrectionOff = TESSEL_REG0_POSITION_CORRECTION_OFF;
+inline constexpr uint8_t kContinuousCapture = TESSEL_REG0_CONTINUOUS;   // written with bit 0
+inline constexpr uint8_t kFieldToggle = TESSEL_REG0_FIELD_TOGGLE_READ;  // read: changes every field
 
 // Register 1.
-inline constexpr uint8_t kAccessPageMask = 0x03;
-inline constexpr uint8_t kBurstCapture = 0x04;
-inline constexpr uint8_t kTenBitPrecision = 0x10;
-inline constexpr uint8_t kCameraConnect = 0x40;
-inline constexpr uint8_t kRegister1Latch = 0x80;  // written 1 with bit 4 or 6 changes; never read
+inline constexpr uint8_t kAccessPageMask = TESSEL_REG1_ACCESS_PAGE;
+inline constexpr uint8_t kBurstCapture = TESSEL_REG1_BURST;
+inline constexpr uint8_t kTenBitPrecision = TESSEL_REG1_TEN_BIT;
+inline constexpr uint8_t kCameraConnect = TESSEL_REG1_CAMERA_CONNECT;
+inline constexpr uint8_t kRegister1Latch =
+    TESSEL_REG1_LATCH;  // written 1 with bit 4 or 6 changes; never read
 
 // Register 2.
-inline constexpr uint8_t kAveragingCodeMask = 0x47;    // bits 0-2 and 6
-inline constexpr uint8_t kNoAveragingUnit = 0x08;      // read: set when no unit is fitted
-inline constexpr uint8_t kExtendedCounts = 0x40;       // read: set when counts reach 256
-inline constexpr uint8_t kAveragingSync = 0x80;        // read right after a capture start
-inline constexpr uint8_t kAveragingWrite = 0x08;       // written with every averaging code
-inline constexpr uint8_t kAveragingOff = 0x08;         // code 0 with bit 3: averaging off
-inline constexpr uint8_t kAveragingUnitProbe = 0x09;   // written to probe for the unit
-inline constexpr uint8_t kExtendedCountsProbe = 0x40;  // written alone to probe for 256
-inline constexpr uint8_t kIntegrateCaptureEnd = 0x18;  // written after an integrating capture
+inline constexpr uint8_t kAveragingCodeMask = TESSEL_REG2_CODE;        // bits 0-2 and 6
+inline constexpr uint8_t kNoAveragingUnit = TESSEL_REG2_NO_UNIT_READ;  // read: set when no unit is fitted
+inline constexpr uint8_t kExtendedCounts = TESSEL_REG2_EXTENDED_READ;  // read: set when counts reach 256
+inline constexpr uint8_t kAveragingSync = TESSEL_REG2_SYNC_READ;       // read right after a capture start
+inline constexpr uint8_t kAveragingWrite = TESSEL_REG2_WRITE;          // written with every averaging code
+inline constexpr uint8_t kAveragingOff =
+    TESSEL_AVERAGING_OFF | TESSEL_REG2_WRITE;                           // code 0 with bit 3: averaging off
+inline constexpr uint8_t kAveragingUnitProbe = TESSEL_REG2_UNIT_PROBE;  // written to probe for the unit
+inline constexpr uint8_t kExtendedCountsProbe = TESSEL_REG2_EXTENDED_PROBE;  // written alone to probe for 256
+inline constexpr uint8_t kIntegrateCaptureEnd =
+    TESSEL_REG2_INTEGRATE_END;  // written after an integrating capture
 // The averaging codes by averaging index: 0 off, 1-8 averaging 2^index frames (7 and 8 on the
 // extended unit only), 9 integrating.
-inline constexpr uint8_t kAveragingCodes[10] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x45, 0x46, 0x07};
+inline constexpr uint8_t kAveragingCodes[10] = {
+    TESSEL_AVERAGING_OFF, TESSEL_AVERAGING_2,        TESSEL_AVERAGING_4,  TESSEL_AVERAGING_8,
+    TESSEL_AVERAGING_16,  TESSEL_AVERAGING_32,       TESSEL_AVERAGING_64, TESSEL_AVERAGING_128,
+    TESSEL_AVERAGING_256, TESSEL_AVERAGING_INTEGRATE};
 inline constexpr int kAveragingOffIndex = 0;
 inline constexpr int kIntegrateIndex = 9;
 
 // Register 3.
-inline constexpr uint8_t kWritePageModeMask = 0x07;
-inline constexpr uint8_t kWritePagePresent = 0x08;  // read: write-page function fitted
-inline constexpr uint8_t kWritePageWrite = 0x08;    // written with every mode
+inline constexpr uint8_t kWritePageModeMask = TESSEL_REG3_MODE;
+inline constexpr uint8_t kWritePagePresent = TESSEL_REG3_PRESENT_READ;  // read: write-page function fitted
+inline constexpr uint8_t kWritePageWrite = TESSEL_REG3_WRITE;           // written with every mode
 // Write-page modes: 0 off, 2/3 page 0/1 exclusive, 4/5 page 0/1 dual (revision below 5),
 // 6/7 page 0/1 in the same bank (revision 5 and above).
 inline constexpr int kSameBankRevision = 5;  // also the first revision with the look-up table
 
 // Input look-up table.
-inline constexpr uint16_t kLutAddressWrite = 0x8000;  // bit 15, set in every address write
-inline constexpr uint16_t kLutMaxLevel = 1023;
+inline constexpr uint16_t kLutAddressWrite = TESSEL_LUT_ADDRESS_WRITE;  // bit 15, set in every address write
+inline constexpr uint16_t kLutMaxLevel = TESSEL_LUT_MAX_LEVEL;
 
 // The register image, byte n = register n, as the control panel keeps and saves it: the bits that
 // read back from registers 0-3.

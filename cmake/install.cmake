@@ -2,6 +2,7 @@
 include(CMakePackageConfigHelpers)
 
 install(FILES lib/tessel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES lib/tessel_registers.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tessel EXPORT TesselTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -7,7 +7,10 @@
 #ifndef TESSEL_H
 #define TESSEL_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "tessel_registers.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -106,6 +109,82 @@ TESSEL_API int32_t TS_DDrawGetparms(uintptr_t window, int32_t header);
 TESSEL_API int32_t TS_DDrawShow(void);
 TESSEL_API void TS_DDrawRelease(void);
 TESSEL_API int32_t PalChange(uintptr_t window);
+
+/* Capture: frames for today's programs.
+ *
+ * A board bound with tessel_open has a binding of its own: the exports above keep working on the
+ * board that frmOpen or setacsfrm bound last, and a program may use both. One thread at a time
+ * per board handle. Each call returns TESSEL_OK (0) or a negative TESSEL_E_* code.
+ *
+ * A frame is the picture in display order (the line order of the BMP save): 640 pixels a line,
+ * 512 lines, or 256 in the formats that keep one field (TESSEL_FORMAT_SEPARATE_EVEN/ODD). Line y
+ * goes to dst + y * stride; `size` is the buffer's size, at least (lines - 1) * stride + one line.
+ * `depth` 8 gives one byte a pixel (a 10-bit level keeps its upper 8 bits); 16 gives a uint16_t a
+ * pixel in the machine's byte order holding the 10-bit level, 0..1023 (an 8-bit level is shifted
+ * up by 2). info->bits tells the precision the board stored.
+ *
+ * Each frame's info carries a sequence number, the CLOCK_MONOTONIC time of the capture's end and
+ * the frames missed since the frame before. In a stream the sequence counts the board's results
+ * (one per frame, or per N frames when averaging N) from 0, and a jump shows missed frames:
+ * sequence = previous + missed + 1. tessel_capture counts its captures and misses none.
+ *
+ * Waits are bounded by video time: a capture that does not end within its frames and some to
+ * spare gives TESSEL_E_CAPTURE_STUCK, a stopped field toggle TESSEL_E_NO_VIDEO, a board that
+ * left the bus TESSEL_E_REMOVED: within the frames the capture needs and about half a second
+ * more (at once for a removed board); none of them holds the caller.
+ *
+ * Streaming: where the board has the write-page function and stores 8-bit pixels, the board
+ * writes each frame alternately into page 0 and page 1 (write-page modes 2 and 3) and starts the
+ * next frame before the last one is copied out: no frame is lost as long as the program asks for
+ * the next one within a frame's time. Without the write-page function, in 10-bit precision (a
+ * frame then spans two pages) and when integrating, the board writes into its usual page (the
+ * access page, or the write page register 3 selects) and the next capture starts only once the
+ * frame has been copied out, just before tessel_stream_next returns (an integrating one only when
+ * the program asks for the next frame). Either way the board takes at most one frame ahead: frames
+ * that pass while the program is away are missed, and counted. Streaming overwrites pages 0 and 1
+ * (or that usual page); tessel_stream_stop lets the capture under way end and puts register 3
+ * back. */
+typedef struct tessel_board tessel_board;
+
+typedef struct tessel_frame_info {
+  uint64_t sequence;      /* see above */
+  int64_t timestamp_ns;   /* CLOCK_MONOTONIC nanoseconds at the capture's end */
+  uint32_t missed;        /* frames missed since the frame before */
+  uint32_t width;         /* 640 */
+  uint32_t height;        /* 512 or 256 */
+  uint32_t bits;          /* precision the board stored: 8 or 10 */
+  uint32_t memory_format; /* TESSEL_FORMAT_* */
+  uint32_t page;          /* the page of frame memory the frame was captured into */
+} tessel_frame_info;
+
+enum tessel_status {
+  TESSEL_OK = 0,
+  TESSEL_E_INVALID = -1,        /* a null handle or buffer, a depth other than 8 or 16, a short stride */
+  TESSEL_E_BUFFER = -2,         /* the buffer is smaller than the frame */
+  TESSEL_E_NO_DRIVER = -3,      /* the board driver cannot be opened */
+  TESSEL_E_NO_BOARD = -4,       /* there is no board of that index */
+  TESSEL_E_REMOVED = -5,        /* the board no longer answers */
+  TESSEL_E_CAPTURE_STUCK = -6,  /* the board did not end the capture within its frames */
+  TESSEL_E_NO_VIDEO = -7,       /* the field toggle stopped: no video reaches the board */
+  TESSEL_E_STREAMING = -8,      /* a capture while streaming, or a stream call out of turn */
+  TESSEL_E_NO_MEMORY = -9,
+  TESSEL_E_OUTSIDE_MEMORY = -10 /* the frame would run past the board's frame memory */
+};
+
+/* Binds board `index` (0, 1, ...); null on failure with the code in *error (error may be null). */
+TESSEL_API tessel_board *tessel_open(int index, int *error);
+/* Stops a stream and releases the binding; a null handle is ignored. */
+TESSEL_API void tessel_close(tessel_board *board);
+/* One frame with the board's settings (memory format, precision, averaging or integration). */
+TESSEL_API int tessel_capture(tessel_board *board, void *dst, size_t stride, size_t size, int depth,
+                              tessel_frame_info *info);
+TESSEL_API int tessel_stream_start(tessel_board *board);
+/* The next frame of the stream: waits for it (bounded) and copies it out. */
+TESSEL_API int tessel_stream_next(tessel_board *board, void *dst, size_t stride, size_t size, int depth,
+                                  tessel_frame_info *info);
+TESSEL_API int tessel_stream_stop(tessel_board *board);
+/* A sentence for a TESSEL_* status; never null. */
+TESSEL_API const char *tessel_strerror(int status);
 
 #ifdef __cplusplus
 }

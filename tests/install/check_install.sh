@@ -18,8 +18,8 @@ test -f "$libdir/libtessel.so" || { echo "no library in $libdir"; exit 1; }
 test -f "$libdir/tessel/libtessel_fonts.so" || { echo "no font module in $libdir/tessel"; exit 1; }
 test -f "$stage/usr/lib/udev/rules.d/70-tessel.rules" || { echo "no udev rule in $stage/usr/lib/udev/rules.d"; exit 1; }
 
-# The README's example, as it stands there.
-sed -n '/^```c$/,/^```$/p' "$source_dir/README.md" | sed '1d;$d' >"$work/demo.c"
+# The README's example, as it stands there: its first C block.
+awk '/^```c$/ { n++; next } /^```$/ { if (n == 1) exit; next } n == 1' "$source_dir/README.md" >"$work/demo.c"
 grep -q frmOpen "$work/demo.c" || { echo "no example found in the README"; exit 1; }
 
 export TESSEL_SIM_DIR=$work/sim
@@ -41,6 +41,14 @@ CMAKE
 cmake -S "$work/consumer" -B "$work/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" >/dev/null
 cmake --build "$work/consumer/build" >/dev/null
 (cd "$work" && LD_LIBRARY_PATH=$libdir ./consumer/build/demo && test -s picture.bmp)
+# The README's capture example against the installed kit, on a board of flat level 512.
+awk '/^```c$/ { on = 1; text = ""; next }
+     /^```$/ { if (on && text ~ /tessel_open/) printf "%s", text; on = 0; next }
+     on { text = text $0 "\n" }' "$source_dir/README.md" >"$work/capture.c"
+cc "$work/capture.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs tessel) \
+  -Wl,-rpath,"$libdir" -o "$work/capture-pc"
+"$stage/usr/bin/tesselsim" input flat 512 >/dev/null
+"$work/capture-pc" | grep -q 'centre 512' || { echo "the capture example did not capture"; exit 1; }
 # An installed program finds the library relative to itself.
 "$stage/usr/bin/tesselsim" status >/dev/null
 echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways"
