@@ -70,6 +70,9 @@ struct BoardWatch::Poll {
     changed = reads > 1 && field != toggle;
     if (changed) {
       ++changes;
+      // Two fields within a burst come only from fields that follow the reads: known at once,
+      // also by a wait that ends within its burst and so never reaches the burst's judgement.
+      if (changes >= 2 && reads <= kBurstReads) watch.fast_ = true;
       readsSinceChange = 0;
       lastChangeNs = now;
       changeCloseNs = now - lastReadNs <= kCloseNs ? now : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <tuple>
 
 #include "lib/core/frame_layout.h"
@@ -152,6 +153,9 @@ TEST(CaptureBoard, AStreamAlternatesTheWritePagesWhereItCan) {
       EXPECT_EQ(info.sequence, i);
       EXPECT_EQ(info.missed, 0u);
       pages.push_back(info.page);
+      // With fields that follow the reads no video time passes between calls, however slow the
+      // program (a busy machine, a sanitizer): a pause misses no frame.
+      if (i == 2) std::this_thread::sleep_for(std::chrono::milliseconds(150));
       // The frame is the page it names, as the board left it.
       const uint8_t* page = rig.store.frame() + size_t{info.page} * board::kPageSize;
       EXPECT_EQ(buffer.pixel(320, 300), c.tenBit
