@@ -58,26 +58,32 @@ void processing(uint8_t* frame) {
         const size_t n = lineBytesAtRunTime;
         for (int y = 0; y < 500; ++y) std::memcpy(out.data() + 640 * y, frame + 1024 * y, n);
       });
-  auto copyPage = [&] { std::memcpy(out.data(), frame, pageBytesAtRunTime); };
-  compare(
-      {"binConvrt bytes", "memcpy of 320000 B", 1.3}, [&] { binConvrt(100, 0, out.data(), 0); }, copyPage);
-  compare(
-      {"binConvrt packed bits", "memcpy of 320000 B", 1.0}, [&] { binConvrt(100, 0, out.data(), -1); },
-      copyPage);
-  // Where the caller's buffer lies against the pages: the same calls into destinations at several
-  // offsets from a page boundary, each beside memcpy into the same place.
+  // The reference copies into a buffer that starts on a page boundary. The C library copies 320000
+  // bytes with the processor's string move, whose speed depends on where the destination lies
+  // against the source: into a fresh vector's buffer, 16 bytes into a page, from frame memory's
+  // page start, it measured ten to twenty times slower than at the other offsets tried. A ratio
+  // against that would say nothing of binarisation.
   constexpr size_t kPage = 4096;
   std::vector<uint8_t> area(320000 + 2 * kPage);
-  uint8_t* const pageStart =
-      area.data() + (kPage - reinterpret_cast<uintptr_t>(area.data()) % kPage) % kPage;
+  uint8_t* const pageStart = area.data() + (kPage - reinterpret_cast<uintptr_t>(area.data()) % kPage) % kPage;
+  auto copyPage = [&] { std::memcpy(pageStart, frame, pageBytesAtRunTime); };
+  // What binarisation reads costs any reader: the 500 lines of 640 bytes that lie 1024 bytes apart,
+  // each copied with memcpy, beside the 320000 bytes in one run.
+  compare({"(floor) 500 x memcpy of 640 B, the lines binConvrt reads", "memcpy of 320000 B", 0},
+          [&] {
+            const size_t n = lineBytesAtRunTime;
+            for (int y = 0; y < 500; ++y) std::memcpy(pageStart + 640 * y, frame + 1024 * y, n);
+          },
+          copyPage);
+  // Wherever the caller's buffer lies: destinations at several offsets from a page boundary
+  // (bench/run.sh names the worst).
   for (size_t offset : {size_t{0}, size_t{16}, size_t{32}, size_t{64}, size_t{640}, size_t{1024},
                         size_t{2048}, size_t{3072}, size_t{4032}, size_t{4080}}) {
     uint8_t* const to = pageStart + offset;
     const std::string at = ", destination at 4096n+" + std::to_string(offset);
-    auto copyHere = [&] { std::memcpy(to, frame, pageBytesAtRunTime); };
-    compare({"binConvrt bytes" + at, "memcpy of 320000 B", 1.3}, [&] { binConvrt(100, 0, to, 0); }, copyHere);
+    compare({"binConvrt bytes" + at, "memcpy of 320000 B", 1.3}, [&] { binConvrt(100, 0, to, 0); }, copyPage);
     compare({"binConvrt packed bits" + at, "memcpy of 320000 B", 1.0}, [&] { binConvrt(100, 0, to, -1); },
-            copyHere);
+            copyPage);
   }
   compare(
       {"cconvm", kFilterReferenceName, 0.25}, [&] { cconvm(kBenchKernel); }, filterReference(frame));
