@@ -38,14 +38,16 @@ RawLayout rawLayout(uint8_t register0, uint8_t register1, uint64_t windowRoom) {
     step *= 2;
     layout.lineLength *= 2;
   }
+  bool inside = true;
+  auto add = [&](uint32_t offset) {
+    inside = inside && offset + uint64_t{layout.lineLength} <= windowRoom;
+    if (inside) ++layout.reachable;
+    layout.offsets[layout.lineCount++] = offset;
+  };
   for (uint32_t i = 0, p = 0; i < 256; ++i, p += step) {
-    if (takeFirst) layout.offsets[layout.lineCount++] = p;
-    if (takeSecond) layout.offsets[layout.lineCount++] = p + second;
+    if (takeFirst) add(p);
+    if (takeSecond) add(p + second);
   }
-  // The lines in file order up to the first that does not lie wholly inside the window.
-  while (layout.reachable < layout.lineCount &&
-         layout.offsets[layout.reachable] + uint64_t{layout.lineLength} <= windowRoom)
-    ++layout.reachable;
   return layout;
 }
 
