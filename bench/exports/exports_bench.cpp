@@ -69,21 +69,24 @@ void processing(uint8_t* frame) {
   auto copyPage = [&] { std::memcpy(pageStart, frame, pageBytesAtRunTime); };
   // What binarisation reads costs any reader: the 500 lines of 640 bytes that lie 1024 bytes apart,
   // each copied with memcpy, beside the 320000 bytes in one run.
-  compare({"(floor) 500 x memcpy of 640 B, the lines binConvrt reads", "memcpy of 320000 B", 0},
-          [&] {
-            const size_t n = lineBytesAtRunTime;
-            for (int y = 0; y < 500; ++y) std::memcpy(pageStart + 640 * y, frame + 1024 * y, n);
-          },
-          copyPage);
+  compare(
+      {"(floor) 500 x memcpy of 640 B, the lines binConvrt reads", "memcpy of 320000 B", 0},
+      [&] {
+        const size_t n = lineBytesAtRunTime;
+        for (int y = 0; y < 500; ++y) std::memcpy(pageStart + 640 * y, frame + 1024 * y, n);
+      },
+      copyPage);
   // Wherever the caller's buffer lies: destinations at several offsets from a page boundary
   // (bench/run.sh names the worst).
   for (size_t offset : {size_t{0}, size_t{16}, size_t{32}, size_t{64}, size_t{640}, size_t{1024},
                         size_t{2048}, size_t{3072}, size_t{4032}, size_t{4080}}) {
     uint8_t* const to = pageStart + offset;
     const std::string at = ", destination at 4096n+" + std::to_string(offset);
-    compare({"binConvrt bytes" + at, "memcpy of 320000 B", 1.3}, [&] { binConvrt(100, 0, to, 0); }, copyPage);
-    compare({"binConvrt packed bits" + at, "memcpy of 320000 B", 1.0}, [&] { binConvrt(100, 0, to, -1); },
-            copyPage);
+    compare(
+        {"binConvrt bytes" + at, "memcpy of 320000 B", 1.3}, [&] { binConvrt(100, 0, to, 0); }, copyPage);
+    compare(
+        {"binConvrt packed bits" + at, "memcpy of 320000 B", 1.0}, [&] { binConvrt(100, 0, to, -1); },
+        copyPage);
   }
   compare(
       {"cconvm", kFilterReferenceName, 0.25}, [&] { cconvm(kBenchKernel); }, filterReference(frame));
