@@ -9,6 +9,10 @@
 # The live view is shown on an Xvfb of its own (depth 24, MIT-SHM), pinned to TESSEL_BENCH_X_CPU
 # (default: the processor before the benchmarks'), so that the server and the program that talks
 # to it do not take turns on one processor; without Xvfb that row is left out.
+# The simulated boards run on the fast clock (register accesses take no time), except where a row
+# says the real clock (the capture stream): on the real clock every register access lasts a bus
+# cycle. The loads' and saves' references are their floors: what a program doing the same by hand,
+# with the same guarantees, would ask of the system (bench/exports/exports_bench.cpp says what).
 # Each operation and its reference run in one process, on the same memory, taking turns batch by
 # batch; times are medians of the rounds, the ratio is the median of the rounds' ratios. The exports'
 # and processing benchmarks run in TESSEL_BENCH_PROCESSES fresh processes (default 3), and their
@@ -125,5 +129,13 @@ awk -F '\t' '
       if (g > 0 && r <= 0) met = "no reference"
       printf format, name[key], shown(median(ours[key])), reference[key], shown(r), ratio, goal, met
     }
+    # Binarisation into destinations at several offsets from a page boundary: the worst of each.
+    for (k = 1; k <= count; k++) {
+      key = order[k]
+      if (!match(name[key], /, destination at 4096n\+[0-9]+$/)) continue
+      kind = substr(name[key], 1, RSTART - 1); q = median(ratios[key])
+      if (!(kind in worst) || q > worst[kind]) { worst[kind] = q; worstAt[kind] = substr(name[key], RSTART + 23) }
+    }
+    for (kind in worst) printf "%s: worst destination 4096n+%s, %.2fx\n", kind, worstAt[kind], worst[kind]
     if (missed) printf "%d goal(s) not met\n", missed; else print "every goal met"
   }' "$rows"

@@ -170,7 +170,7 @@ void show(const std::string& serverName) {
     XSync(x, False);
   };
   compare(
-      {"TS_DDrawShow 640x516 still, " + where, reference, 1.5}, [&] { failures += TS_DDrawShow() != 0; },
+      {"TS_DDrawShow 640x516 still, " + where, reference, 1.25}, [&] { failures += TS_DDrawShow() != 0; },
       put);
   // A program drawing into frame memory between shows: the last pixel of every line changes, so
   // that each line is read to its end before it is found changed.

@@ -13,7 +13,9 @@
 namespace tessel::bench {
 
 // A temporary directory whose "sim" holds the store (TESSEL_SIM_DIR, inherited by the processes
-// started later); removed with everything in it at the end.
+// started later); removed with everything in it at the end. The board runs on the fast clock
+// (TESSEL_SIM_CLOCK, inherited too): on the real clock every register access lasts a bus cycle,
+// a wait of the simulated bus that would be timed as the library's own work.
 struct BenchStore {
   BenchStore() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tessel-bench-XXXXXX").string();
@@ -23,6 +25,7 @@ struct BenchStore {
     }
     dir = pattern;
     setenv("TESSEL_SIM_DIR", (dir + "/sim").c_str(), 1);
+    setenv("TESSEL_SIM_CLOCK", "fast", 1);
   }
   ~BenchStore() {
     std::error_code ignored;

@@ -15,23 +15,6 @@ int32_t lineCount(MemoryFormat format) {
   return format == MemoryFormat::SeparateEven || format == MemoryFormat::SeparateOdd ? 256 : 512;
 }
 
-uint32_t memoryLine(MemoryFormat format, int32_t y) {
-  auto line = static_cast<uint32_t>(y);
-  switch (format) {
-    case MemoryFormat::SeparateOdd:
-      return 256 + line;
-    case MemoryFormat::SeparateFrame:
-      return (line & 1) ? 256 + (line - 1) / 2 : line / 2;
-    default:
-      return line;
-  }
-}
-
-uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y) {
-  uint32_t offset = static_cast<uint32_t>(x) + board::kLinePitch * memoryLine(format, y);
-  return tenBit ? 2 * offset : offset;
-}
-
 void prepareRectWrite(const LibraryState& s, MemoryFormat format, int32_t x, int32_t y, int32_t w, int32_t h) {
   // The first and last line of each field are among the first two and the last two lines.
   uint32_t first = UINT32_MAX, end = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "board/board_facts.h"
 #include "lib/core/library_state.h"
 
 namespace tessel {
@@ -23,12 +24,26 @@ inline MemoryFormat memoryFormatOf(uint8_t register0) { return static_cast<Memor
 // Lines of the frame in this format: 512, or 256 for the single-field formats.
 int32_t lineCount(MemoryFormat format);
 
-// The memory line (0-511) that holds frame line y (0 .. lineCount - 1).
-uint32_t memoryLine(MemoryFormat format, int32_t y);
+// The memory line (0-511) that holds frame line y (0 .. lineCount - 1). Inline, as the
+// transfers ask once a row.
+inline uint32_t memoryLine(MemoryFormat format, int32_t y) {
+  const auto line = static_cast<uint32_t>(y);
+  switch (format) {
+    case MemoryFormat::SeparateOdd:
+      return 256 + line;
+    case MemoryFormat::SeparateFrame:
+      return (line & 1) ? 256 + (line - 1) / 2 : line / 2;
+    default:
+      return line;
+  }
+}
 
 // Byte offset of pixel (x, y) from the memory base. In 10-bit precision a pixel takes two bytes
 // and a memory line 2048, so field area 1 lies at 0x80000.
-uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y);
+inline uint32_t pixelOffset(MemoryFormat format, bool tenBit, int32_t x, int32_t y) {
+  const uint32_t offset = static_cast<uint32_t>(x) + board::kLinePitch * memoryLine(format, y);
+  return tenBit ? 2 * offset : offset;
+}
 
 // Announces to the bound board's driver that an 8-bit rectangle (inside the frame, not empty) is
 // about to be written in bulk: the bytes from its first to its last, which span both field areas

@@ -154,7 +154,31 @@ std::vector<PciDevice> listPciDevices(const std::string& root) {
   return devices;
 }
 
+std::optional<bool> boardInDeviceList(std::string_view list) {
+  bool found = false;
+  size_t lines = 0;
+  while (!list.empty()) {
+    const size_t end = list.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // cut short: no line is half read
+    std::string_view line = list.substr(0, end);
+    list.remove_prefix(end + 1);
+    std::optional<uint64_t> ids;
+    if (!takeHex(line, 4) || !take(line, "\t") || !(ids = takeHex(line, 8)) || !take(line, "\t"))
+      return std::nullopt;
+    ++lines;
+    found = found || (*ids >> 16 == board::kVendorId && (*ids & 0xFFFF) == board::kDeviceId);
+  }
+  if (lines == 0) return std::nullopt;
+  return found;
+}
+
 bool boardPresent(const std::string& root) {
+  // The system's own devices are all listed, with their ids, in one file of /proc: one read
+  // instead of a file per device, which at every program's start cost more than the rest of it.
+  if (root == "/sys") {
+    if (const std::optional<std::string> list = readTextFile("/proc/bus/pci/devices"))
+      if (const std::optional<bool> found = boardInDeviceList(*list)) return *found;
+  }
   DIR* dir = ::opendir((root + "/bus/pci/devices").c_str());
   if (dir == nullptr) return false;
   bool found = false;

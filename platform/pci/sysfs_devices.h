@@ -61,8 +61,14 @@ struct PciDevice {
 std::vector<PciDevice> listPciDevices(const std::string& root);
 
 // True when a device with the board's vendor and device ids is under `root`. Every program asks
-// once, at its start: it reads one small file per device, and a second only for the board's vendor.
+// once, at its start. For the system's own sysfs the kernel's list of devices
+// (/proc/bus/pci/devices) answers in one read; elsewhere, or where that list cannot be read, it
+// reads one small file per device, and a second only for the board's vendor.
 bool boardPresent(const std::string& root);
+
+// Whether the kernel's device list (lines of "BBDF\tVVVVDDDD\t...": bus and function, then the
+// vendor and device ids, in hex) names the board; none for a text not in that format.
+std::optional<bool> boardInDeviceList(std::string_view list);
 
 // The devices of `devices` with the board's vendor and device ids, in the same order.
 std::vector<PciDevice> boardDevices(const std::vector<PciDevice>& devices);

@@ -10,7 +10,8 @@ library=$1; shift
 # The display probe is the programs' own, asked before the toolkit starts; it holds no state of the
 # library (the linker leaves its constructor and destructor global, though hidden).
 copies() { nm -C --defined-only "$1" | grep -E " [TDBR] tessel::($2)::" | grep -v " tessel::platform::DisplayProbe::" || true; }
-links_library() { readelf -d "$1" | grep -q "NEEDED.*\[$(basename "$library" | sed 's/\.so.*/.so/')"; }
+# The library is needed by its name, or by its place ("$ORIGIN/../lib/<name>", as the console tools).
+links_library() { readelf -d "$1" | grep -q "NEEDED.*[[/]$(basename "$library" | sed 's/\.so.*/.so/')"; }
 status=0
 [[ -n "$(copies "$library" 'sim|platform')" ]] || { echo "$library holds no simulator"; status=1; }
 for binary in "$@"; do

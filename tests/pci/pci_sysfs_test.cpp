@@ -1,5 +1,5 @@
-// Reading the sysfs tables: device addresses as directory names give them, and the kernel's
-// resource table, whole or cut anywhere.
+// Reading the sysfs tables: device addresses as directory names give them, the kernel's resource
+// table, whole or cut anywhere, and its list of every device.
 #include <gtest/gtest.h>
 
 #include "platform/pci/sysfs_devices.h"
@@ -71,6 +71,26 @@ TEST(ResourceTable, KernelLinesAndTablesCutAnywhere) {
   // A range that ends before it starts is none.
   EXPECT_FALSE(
       platform::pci::parseResourceTable(SysfsModel::resourceLine(0xD01F, 0xD000, 0x40101))[0].present());
+}
+
+TEST(DeviceList, TellsTheBoardByItsIdsAndRefusesOtherText) {
+  // Lines as the kernel writes them: bus and function, the ids, the interrupt, the ranges.
+  const std::string host = "0000\t80860d57\t0\t               0\t               0\n";
+  const std::string disk = "0008\t1af41042\t0b\t      4000080004\t               0\n";
+  const std::string board = "0318\t1d7a0a5c\t10\t        f4000008\t            d001\n";
+  EXPECT_EQ(platform::pci::boardInDeviceList(host + disk), false);
+  EXPECT_EQ(platform::pci::boardInDeviceList(host + board + disk), true);
+  // The vendor's other device, and the board's device id under another vendor, are no board.
+  EXPECT_EQ(platform::pci::boardInDeviceList("0318\t1d7a0a5d\t10\n0320\t1d7b0a5c\t10\n"), false);
+  // Text the list never holds, or a list cut inside a line, says nothing either way: the caller
+  // then looks at the devices one by one.
+  const std::string whole = host + board;
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    if (cut == host.size()) continue;
+    EXPECT_EQ(platform::pci::boardInDeviceList(whole.substr(0, cut)), std::nullopt) << cut;
+  }
+  EXPECT_EQ(platform::pci::boardInDeviceList("0318 1d7a0a5c 10\n"), std::nullopt);
+  EXPECT_EQ(platform::pci::boardInDeviceList("0318\t1d7a0a5\t10\n"), std::nullopt);
 }
 
 }  // namespace
