@@ -462,5 +462,34 @@ TEST(TesselctlGrab, PatternsAreCheckedBeforeAnythingIsCaptured) {
   EXPECT_TRUE(fs::exists(rig.path("u1.raw")));
 }
 
+// A capture that lasts longer than a second (64 frames averaged at the real video rate, over two
+// seconds) shows a progress line on a terminal, cleared before the frame's line; without a
+// terminal there is none.
+TEST(TesselctlGrab, LongAveragingShowsProgressOnATerminalOnly) {
+  sim::MachineConfig config = boardConfig(5);
+  config.clock = sim::ClockMode::Real;
+  SimStore store(config);
+  // The programs run at video time: the store's clock, not the tests' fast one.
+  const std::vector<std::pair<std::string, std::string>> environment = {{"LC_ALL", "C.UTF-8"},
+                                                                        {"TESSEL_SIM_CLOCK", "real"}};
+  const ProgramRun averaging{{"set", "averaging=average", "count=64"}, "", environment, store.dir()};
+  ASSERT_EQ(runProgram("tesselctl", averaging).status, 0);
+
+  const ProgramRun grab{{"grab", "-o", "averaged.pgm"}, "", environment, store.dir()};
+  TerminalSession terminal = runOnTerminal("tesselctl", grab, [](const std::string&, int) { return ""; });
+  EXPECT_EQ(terminal.result.status, 0) << terminal.result.output;
+  const std::string& shown = terminal.result.output;
+  EXPECT_NE(shown.find("tesselctl: frame 1 of 1: capturing, 1.0 s"), std::string::npos) << shown;
+  // The line is cleared, then the frame's report follows.
+  const size_t cleared = shown.rfind("\033[K");
+  ASSERT_NE(cleared, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(cleared + 3, 11), "sequence=0 ") << shown;
+
+  const ProgramRun again{{"grab", "--force", "-o", "averaged.pgm"}, "", environment, store.dir()};
+  ProgramResult piped = runProgram("tesselctl", again);
+  EXPECT_EQ(piped.status, 0) << piped.errors;
+  EXPECT_EQ(piped.errors.find("capturing"), std::string::npos) << piped.errors;
+}
+
 }  // namespace
 }  // namespace tessel::test
