@@ -462,6 +462,21 @@ TEST(TesselctlGrab, PatternsAreCheckedBeforeAnythingIsCaptured) {
   EXPECT_TRUE(fs::exists(rig.path("u1.raw")));
 }
 
+// tesselctl starts like the console tools: libpng is loaded with the PNG module, when a PNG is
+// written, never at start.
+TEST(TesselctlGrab, LibpngIsNotLoadedAtStart) {
+  const std::string command = "ldd '" + programPath("tesselctl") + "' 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string libraries;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) libraries += buffer;
+  pclose(pipe);
+  EXPECT_NE(libraries.find("libtessel.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libpng"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libz"), std::string::npos) << libraries;
+}
+
 // A capture that lasts longer than a second (64 frames averaged at the real video rate, over two
 // seconds) shows a progress line on a terminal, cleared before the frame's line; without a
 // terminal there is none.

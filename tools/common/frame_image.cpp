@@ -1,9 +1,11 @@
-// PGM, BMP and raw files of a frame. (PNG is in png_image.cpp, apart, with libpng.)
+// PGM, BMP and raw files of a frame; PNG files through the PNG module (png_image.cpp).
 #include "tools/common/frame_image.h"
 
 #include <algorithm>
 
 #include "lib/image/bmp_file.h"
+#include "platform/module_loader.h"
+#include "tools/common/png_module.h"
 
 namespace tessel::tools {
 
@@ -62,6 +64,16 @@ std::string rawBytes(const GreyFrame& frame) {
     if (deep) *out++ = static_cast<char>(level >> 8);
   }
   return bytes;
+}
+
+std::optional<std::string> pngBytes(const GreyFrame& frame, std::string& why) {
+  std::string reason;
+  const auto* encoder = static_cast<const PngEncoder*>(platform::loadModule(kPngModuleName, &reason));
+  if (encoder == nullptr) {
+    why = "PNG files cannot be written: " + reason;
+    return std::nullopt;
+  }
+  return encoder->encode(frame, why);
 }
 
 }  // namespace tessel::tools

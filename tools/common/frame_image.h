@@ -38,7 +38,8 @@ std::string rawBytes(const GreyFrame& frame);
 
 // A grey PNG: 8-bit, or in 10-bit precision 16-bit samples whose top 10 bits hold the level (the
 // low 6 repeat its top bits, so that the full range stays full) with an sBIT chunk of 10, so
-// that sample >> 6 gives the level back. None with the reason in `why` when libpng fails.
+// that sample >> 6 gives the level back. None with the reason in `why` when libpng fails or the
+// PNG module (png_module.h) cannot be loaded.
 std::optional<std::string> pngBytes(const GreyFrame& frame, std::string& why);
 
 }  // namespace tessel::tools

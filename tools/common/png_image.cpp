@@ -1,11 +1,12 @@
-// PNG files of a frame, through libpng, built in memory.
+// PNG files of a frame, through libpng, built in memory: the PNG module, and its one export.
 #include <png.h>
 
 #include <csetjmp>
 #include <new>
 #include <vector>
 
-#include "tools/common/frame_image.h"
+#include "platform/module_loader.h"
+#include "tools/common/png_module.h"
 
 namespace tessel::tools {
 namespace {
@@ -28,7 +29,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 // libpng reports an error by calling this, which must not return: it leaves through longjmp to
-// the setjmp in pngBytes, whose frame holds no object with a destructor.
+// the setjmp in writePng, whose frame holds no object with a destructor.
 void failWith(png_structp png, png_const_charp message) {
   auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
   sink->error = message;
@@ -40,7 +41,7 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // below, so that 1023 is 65535 and sample >> 6 is the level.
 uint16_t sixteenBitSample(uint16_t level) { return static_cast<uint16_t>(level << 6 | level >> 4); }
 
-// Writes the whole PNG; false after a libpng error. Kept apart from pngBytes so that the jump
+// Writes the whole PNG; false after a libpng error. Kept apart from encodePng so that the jump
 // crosses no object that needs destroying.
 bool writePng(png_structp png, png_infop info, const GreyFrame& frame, std::vector<png_bytep>& rows) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -63,7 +64,7 @@ bool writePng(png_structp png, png_infop info, const GreyFrame& frame, std::vect
 
 }  // namespace
 
-std::optional<std::string> pngBytes(const GreyFrame& frame, std::string& why) {
+std::optional<std::string> encodePng(const GreyFrame& frame, std::string& why) {
   const bool deep = frame.bits > 8;
   // The samples as PNG stores them: bytes, or 16-bit values most significant byte first.
   std::vector<uint8_t> samples(frame.levels.size() * (deep ? 2 : 1));
@@ -99,3 +100,9 @@ std::optional<std::string> pngBytes(const GreyFrame& frame, std::string& why) {
 }
 
 }  // namespace tessel::tools
+
+extern "C" __attribute__((visibility("default"))) void* tessel_module_entry(uint32_t abi) {
+  if (abi != tessel::platform::kModuleAbi) return nullptr;
+  static tessel::tools::PngEncoder encoder{&tessel::tools::encodePng};
+  return &encoder;
+}
