@@ -2,12 +2,15 @@
 // PGM reader, grabstore's own files) equals frame memory in display order, in each memory format
 // and precision; frames on standard output; existing files refused and kept; the JSON lines; the
 // exit status when the disk is full or the directory takes no file; patterns refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +463,43 @@ TEST(TesselctlGrab, PatternsAreCheckedBeforeAnythingIsCaptured) {
   EXPECT_TRUE(fs::exists(rig.path("100%-001.PGM")));
   ASSERT_EQ(rig.grab({"-n", "2", "-o", "u%u.raw"}).status, 0);
   EXPECT_TRUE(fs::exists(rig.path("u1.raw")));
+}
+
+// An interrupted stream ends after the frame under way with status 1, and the board's write page
+// register is put back as the stream found it.
+TEST(TesselctlGrab, InterruptedStreamPutsTheWritePageBack) {
+  GrabRig rig;
+  const uint8_t register3 = rig.store.reg(3);
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(errors[1], 2);
+    close(errors[0]);
+    const std::string program = programPath("tesselctl");
+    execl(program.c_str(), "tesselctl", "grab", "-n", "1000000000", "-o", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(errors[1]);
+  // Once the first frame is reported the stream runs: then the interrupt.
+  std::string text;
+  char buffer[256];
+  for (ssize_t got;
+       text.find("sequence=") == std::string::npos && (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  kill(pid, SIGINT);
+  for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  close(errors[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+  EXPECT_NE(text.find("tesselctl: stopped after "), std::string::npos) << text;
+  EXPECT_EQ(rig.store.reg(3), register3);
 }
 
 // tesselctl starts like the console tools: libpng is loaded with the PNG module, when a PNG is

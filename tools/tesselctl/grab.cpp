@@ -307,6 +307,20 @@ class CaptureHandle {
   bool streaming_ = false;
 };
 
+// Set by SIGINT or SIGTERM: the frames end after the one under way, and the stream is stopped, so
+// that the board's write page is put back. (Signals are the process's; so is this flag.)
+volatile std::sig_atomic_t stopAsked = 0;
+void askToStop(int) { stopAsked = 1; }
+
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = askToStop;
+  action.sa_flags = SA_RESTART;  // the library's waits go on; the flag is read between frames
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 int grab(int32_t board, const GrabOptions& options) {
@@ -339,6 +353,7 @@ int grab(int32_t board, const GrabOptions& options) {
   }
   const bool stream = options.count > 1;
   if (stream) {
+    stopOnSignals();
     if (const int status = handle.startStream(); status != TESSEL_OK) {
       printError(std::string("the stream cannot start: ") + tessel_strerror(status));
       return kFailed;
@@ -389,6 +404,11 @@ int grab(int32_t board, const GrabOptions& options) {
       }
     }
     report(info, name, options.json);
+    if (stopAsked && i + 1 < options.count) {
+      printError("stopped after " + std::to_string(i + 1) + " of " + std::to_string(options.count) +
+                 " frames");
+      return kFailed;  // the handle stops the stream
+    }
   }
   if (stream) {
     if (const int status = handle.stopStream(); status != TESSEL_OK) {
