@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -463,6 +464,41 @@ TEST(TesselctlGrab, PatternsAreCheckedBeforeAnythingIsCaptured) {
   EXPECT_TRUE(fs::exists(rig.path("100%-001.PGM")));
   ASSERT_EQ(rig.grab({"-n", "2", "-o", "u%u.raw"}).status, 0);
   EXPECT_TRUE(fs::exists(rig.path("u1.raw")));
+}
+
+// A board that cannot be bound, or whose capture never ends, gives status 1 and no file.
+TEST(TesselctlGrab, BoardFailuresEndWithStatusOneAndNoFile) {
+  GrabRig rig;
+  struct Case {
+    const char* what;
+    std::function<void(bool)> fault;  // on, off
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no board 3", [](bool) {}, {"--board", "3", "grab", "-o", "b.png"}, "there is no board"},
+      {"driver unplugged",
+       [&](bool on) { rig.store.machine().setPlugged(!on); },
+       {"grab", "-o", "u.png"},
+       "driver cannot be opened"},
+      {"capture stuck",
+       [&](bool on) { rig.store.machine().setFault(sim::Fault::CaptureStuck, on); },
+       {"grab", "-n", "2", "-o", "s%d.png"},
+       "did not end the capture"},
+      {"board removed",
+       [&](bool on) { rig.store.machine().setFault(sim::Fault::BoardRemoved, on); },
+       {"grab", "-n", "2", "-o", "r%d.png"},
+       "board 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fault(true);
+    ProgramResult r = rig.ctl(c.args);
+    c.fault(false);
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    EXPECT_TRUE(rig.pictures().empty());
+  }
 }
 
 // An interrupted stream ends after the frame under way with status 1, and the board's write page
