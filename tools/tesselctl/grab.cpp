@@ -307,6 +307,24 @@ class CaptureHandle {
   bool streaming_ = false;
 };
 
+// The frame as the board stored it: 16-bit copies hold 8-bit levels shifted up by 2.
+void takeLevels(const tessel_frame_info& info, const std::vector<uint16_t>& pixels, GreyFrame& frame) {
+  frame.width = info.width;
+  frame.height = info.height;
+  frame.bits = info.bits;
+  frame.levels.resize(size_t{info.width} * info.height);
+  const int shift = info.bits > 8 ? 0 : 2;
+  for (uint32_t y = 0; y < info.height; ++y)
+    for (uint32_t x = 0; x < info.width; ++x)
+      frame.levels[size_t{y} * info.width + x] =
+          static_cast<uint16_t>(pixels[size_t{y} * TESSEL_FRAME_WIDTH + x] >> shift);
+}
+
+// "frame 3 of 10" for frame number 2, as the progress line counts.
+std::string frameOf(uint64_t number, uint64_t count) {
+  return "frame " + std::to_string(number + 1) + " of " + std::to_string(count);
+}
+
 // Set by SIGINT or SIGTERM: the frames end after the one under way, and the stream is stopped, so
 // that the board's write page is put back. (Signals are the process's; so is this flag.)
 volatile std::sig_atomic_t stopAsked = 0;
@@ -372,18 +390,10 @@ int grab(int32_t board, const GrabOptions& options) {
                               : tessel_capture(handle.board(), pixels.data(), kStride, size, 16, &info);
     waitLine.end();
     if (status != TESSEL_OK) {
-      printError("frame " + std::to_string(i) + ": " + tessel_strerror(status));
+      printError(frameOf(i, options.count) + ": " + tessel_strerror(status));
       return kFailed;
     }
-    frame.width = info.width;
-    frame.height = info.height;
-    frame.bits = info.bits;
-    frame.levels.resize(size_t{info.width} * info.height);
-    const int shift = info.bits > 8 ? 0 : 2;
-    for (uint32_t y = 0; y < info.height; ++y)
-      for (uint32_t x = 0; x < info.width; ++x)
-        frame.levels[size_t{y} * info.width + x] =
-            static_cast<uint16_t>(pixels[size_t{y} * TESSEL_FRAME_WIDTH + x] >> shift);
+    takeLevels(info, pixels, frame);
     const auto bytes = fileBytes(kind, frame, why);
     if (!bytes) {
       printError(why);
@@ -392,7 +402,7 @@ int grab(int32_t board, const GrabOptions& options) {
     std::string name = "-";
     if (toOutput) {
       if (!writeAll(kStandardOutput, *bytes)) {
-        printError("frame " + std::to_string(i) +
+        printError(frameOf(i, options.count) +
                    " cannot be written to standard output: " + systemError(errno));
         return kFailed;
       }
