@@ -1,4 +1,4 @@
-# Installation: header, library, programs, pkg-config file and CMake package.
+# Installation: header, library, programs, pkg-config file, CMake package, manual pages and completions.
 include(CMakePackageConfigHelpers)
 
 install(FILES lib/tessel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -26,3 +26,9 @@ endif()
 # The udev rule that gives the group "tessel" access to a real board's sysfs files; udev reads
 # rules from <prefix>/lib/udev/rules.d for /usr and /usr/local alike.
 install(FILES udev/70-tessel.rules DESTINATION lib/udev/rules.d)
+# A manual page for every program, and bash completion for tesselctl and tesselsim (loaded by
+# bash-completion when the command is first completed).
+file(GLOB tessel_man_pages ${PROJECT_SOURCE_DIR}/man/*.1)
+install(FILES ${tessel_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES completion/tesselctl completion/tesselsim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)

@@ -3,6 +3,7 @@
 
 #include <sys/uio.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,13 @@ class ReplacementFile : public File {
   // Makes the bytes written so far the contents of the replaced path, in one step; false (with
   // the last error) when that fails, and the old file then stays as it was.
   virtual bool commit() = 0;
+  // Like commit, but only where no file of that name exists by then: false with EEXIST when one
+  // does (it stays as it was, and this file vanishes when dropped). A device or a pipe, written in
+  // place, has nothing to commit.
+  virtual bool commitNew() {
+    setLastError(EOPNOTSUPP);  // a replacement that cannot tell
+    return false;
+  }
 };
 
 class FileSystem {

@@ -214,9 +214,13 @@ class PosixReplacement final : public ReplacementFile {
   bool seek(int64_t position, int64_t& landed) override { return file_.seek(position, landed); }
   bool skip(int64_t distance, int64_t& landed) override { return file_.skip(distance, landed); }
 
-  bool commit() override {
+  bool commit() override { return finish(false); }
+  bool commitNew() override { return finish(true); }
+
+ private:
+  bool finish(bool onlyNew) {
     if (committed_) return true;
-    if (::fsync(fd_) != 0 || !putInPlace()) {
+    if (::fsync(fd_) != 0 || !(onlyNew ? putInPlaceNew() : putInPlace())) {
       setLastError(static_cast<uint32_t>(errno));
       return false;
     }
@@ -224,7 +228,14 @@ class PosixReplacement final : public ReplacementFile {
     return true;
   }
 
- private:
+  // The complete file takes the target's name only where no file has it: linking refuses a name
+  // that is taken.
+  bool putInPlaceNew() {
+    if (kind_ == Kind::Unnamed) return linkUnnamed(fd_, target_);
+    if (::link(temporary_.c_str(), target_.c_str()) != 0) return false;
+    ::unlink(temporary_.c_str());
+    return true;
+  }
   // The complete file takes the target's name. An unnamed file where none was is linked there at
   // once; over an old file it needs a name of its own first, and rename then replaces the old file
   // in one step. Between those two requests a killed process leaves that hidden name behind: no

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The kit's main job on the simulated board: paint a picture into frame memory with the fill and
-# text tools, save it with grabstore as a BMP and a raw frame, load it back with grabrestore, and
-# say where everything is.
+# text tools, save it with grabstore as a BMP and a raw frame, load it back with grabrestore, then
+# capture frames of the simulated camera with tesselctl grab, and say where everything is.
+# Usage: scripts/demo.sh [OUTPUT_DIRECTORY]   (default: a new directory under $TMPDIR or /tmp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${1:-$root/demo-output}
+out=${1:-$(mktemp -d "${TMPDIR:-/tmp}/tessel-demo.XXXXXX")}
 
 scripts/setup.sh
+echo "== building the programs the demo runs"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+cmake --build build -j "$(nproc)" --target tesselsim tesselctl grabpaint grabletter grabstore grabrestore
 bin=$root/build/bin
 mkdir -p "$out"
 rm -f "$out/picture.bmp" "$out/picture.raw" "$out/picture.png" "$out/reloaded.bmp"
@@ -90,7 +92,17 @@ else
 fi
 
 if command -v convert >/dev/null; then convert "$out/picture.bmp" "$out/picture.png"; fi
+
+echo "== capturing the simulated camera with tesselctl grab"
+"$bin/tesselsim" input scene >/dev/null
+"$bin/tesselctl" grab --force -o "$out/camera.png"
+# The same averaged over 16 frames, where the board has the averaging unit: less noise.
+if "$bin/tesselctl" set averaging=average count=16 2>/dev/null; then
+  "$bin/tesselctl" grab --force -o "$out/camera-averaged.png"
+  "$bin/tesselctl" set averaging=off
+fi
+
 echo
 echo "Wrote:"
-ls -l "$out"/picture.* | awk '{print "  " $NF " (" $5 " bytes)"}'
-echo "Open $out/picture.bmp (or picture.png) to see what the board holds."
+ls -l "$out"/picture.* "$out"/camera*.png | awk '{print "  " $NF " (" $5 " bytes)"}'
+echo "Open $out/picture.png (or picture.bmp) to see the painted frame, $out/camera.png for the camera."

@@ -401,3 +401,35 @@ TEST(FileReplacement, SaveKilledAtEveryRequestLeavesTheOldOrTheWholeNewFile) {
 
 }  // namespace
 }  // namespace tessel::test
+
+namespace tessel::test {
+namespace {
+
+// commitNew puts the file in place only where no file has the name when it is complete: one that
+// came meanwhile stays as it was, and nothing is left beside it.
+TEST(FileReplacement, CommitNewNeverReplacesAFile) {
+  ImageRig rig;
+  const std::string directory = freshDirectory(rig, "new");
+  const std::string path = directory + "/picture";
+  auto fresh = platform::systemFiles().createReplacement(path.c_str());
+  ASSERT_NE(fresh, nullptr);
+  size_t done = 0;
+  ASSERT_TRUE(fresh->write("new", 3, done));
+  ASSERT_TRUE(fresh->commitNew());
+  fresh.reset();
+  EXPECT_EQ(readFileBytes(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
+
+  auto late = platform::systemFiles().createReplacement((directory + "/late").c_str());
+  ASSERT_NE(late, nullptr);
+  ASSERT_TRUE(late->write("mine", 4, done));
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  writeFileBytes(directory + "/late", theirs);  // another program's file, made meanwhile
+  EXPECT_FALSE(late->commitNew());
+  EXPECT_EQ(platform::lastError(), static_cast<uint32_t>(EEXIST));
+  late.reset();
+  EXPECT_EQ(readFileBytes(directory + "/late"), theirs);
+  EXPECT_EQ(namesIn(directory), (std::vector<std::string>{"late", "picture"}));
+}
+
+}  // namespace
+}  // namespace tessel::test

@@ -16,6 +16,7 @@ DESTDIR=$stage cmake --install "$work/build" >/dev/null
 libdir=$stage/usr/lib/$multiarch
 test -f "$libdir/libtessel.so" || { echo "no library in $libdir"; exit 1; }
 test -f "$libdir/tessel/libtessel_fonts.so" || { echo "no font module in $libdir/tessel"; exit 1; }
+test -f "$libdir/tessel/libtessel_png.so" || { echo "no PNG module in $libdir/tessel"; exit 1; }
 test -f "$stage/usr/lib/udev/rules.d/70-tessel.rules" || { echo "no udev rule in $stage/usr/lib/udev/rules.d"; exit 1; }
 
 # The README's example, as it stands there: its first C block.
@@ -51,4 +52,20 @@ cc "$work/capture.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --l
 "$work/capture-pc" | grep -q 'centre 512' || { echo "the capture example did not capture"; exit 1; }
 # An installed program finds the library relative to itself.
 "$stage/usr/bin/tesselsim" status >/dev/null
+# tesselctl grab writes a PNG through the PNG module; the library itself never links libpng.
+(cd "$work" && "$stage/usr/bin/tesselctl" grab -o flat.png 2>/dev/null && test -s flat.png) ||
+  { echo "the installed tesselctl grab wrote no picture"; exit 1; }
+if readelf -d "$libdir/libtessel.so" | grep -q 'NEEDED.*libpng'; then
+  echo "libtessel.so links libpng"; exit 1
+fi
+# A manual page for every installed program, and the completions where bash-completion looks.
+for program in "$stage"/usr/bin/*; do
+  [[ $(basename "$program") == tesselsim-* ]] && continue  # helpers that tesselsim runs, on its page
+  test -f "$stage/usr/share/man/man1/$(basename "$program").1" ||
+    { echo "no manual page installed for $(basename "$program")"; exit 1; }
+done
+for program in tesselctl tesselsim; do
+  test -f "$stage/usr/share/bash-completion/completions/$program" ||
+    { echo "no bash completion installed for $program"; exit 1; }
+done
 echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways"

@@ -77,6 +77,11 @@ bool readCommand(CommandLine& line, const std::vector<std::string>& words, std::
     }
     return !extra(2);
   }
+  if (command == "grab") {
+    line.action = Action::Grab;
+    line.grabWords = rest;
+    return true;
+  }
   why = "unknown command '" + command + "' (tesselctl --help lists them)";
   return false;
 }

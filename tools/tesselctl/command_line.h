@@ -10,7 +10,7 @@
 namespace tessel::tools::ctl {
 
 struct CommandLine {
-  enum class Action { Help, Version, Status, Set, Capture, Continuous, SettingsSave, SettingsLoad };
+  enum class Action { Help, Version, Status, Set, Capture, Continuous, SettingsSave, SettingsLoad, Grab };
   Action action = Action::Help;
   int32_t board = 0;
   bool trace = false;  // every register write on standard error
@@ -18,6 +18,7 @@ struct CommandLine {
   bool continuousOn = false;
   std::vector<std::string> assignments;  // set, lut
   std::string file;                      // settings
+  std::vector<std::string> grabWords;    // grab: its options, read by readGrabOptions
 };
 
 // The command line, or none with the reason in `why`.

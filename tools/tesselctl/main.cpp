@@ -17,6 +17,7 @@
 #include "tools/tesselctl/assignment.h"
 #include "tools/tesselctl/board_status.h"
 #include "tools/tesselctl/command_line.h"
+#include "tools/tesselctl/grab.h"
 #include "tools/tesselctl/output.h"
 #include "tools/tesselctl/rehearsal.h"
 #include "tools/tesselctl/status_format.h"
@@ -46,6 +47,10 @@ const char* const kHelp =
     "                             start or stop continuous capture\n"
     "  lut off|invert|gamma [G]   load the input look-up table (revision 5 and later)\n"
     "  settings save|load [FILE]  the panel's settings file (default tessel.dfn here)\n"
+    "  grab [-n N] [-o PATTERN] [--force] [--json]\n"
+    "                             N frames (default 1) with the board's settings to files\n"
+    "                             (PATTERN default frame-%04d.png; .png .pgm .bmp .raw) or\n"
+    "                             PGM frames to standard output (-o -)\n"
     "\n"
     "Options:\n"
     "  --board N                  the board (default 0)\n"
@@ -72,6 +77,14 @@ const char* const kHelp =
     "status --json writes UTF-8; its \"set\" list gives the state back to set, as far as the\n"
     "panel can set it (not a display source of none, nor, from revision 5, the auxiliary image or\n"
     "position correction).\n"
+    "\n"
+    "grab captures one frame, or streams N at the video rate, as the board's settings say\n"
+    "(format, precision, averaging). PATTERN may hold one number field (%d, %04d; %% for a %),\n"
+    "filled with the frame's number 0, 1, ...; the extension gives the format: .png (16-bit\n"
+    "with sBIT 10 in 10-bit precision), .pgm (maxval 255 or 1023), .bmp (8-bit precision only),\n"
+    ".raw (the raw frame of grabstore). A file that exists is refused unless --force. Each frame\n"
+    "gives a line on standard error (sequence, timestamp, missed frames, file), or with --json a\n"
+    "JSON object on standard output. Exit status 0 only when every frame was written.\n"
     "\n"
     "Exit status: 0 done, 1 the board cannot be bound or did not do what was asked, 2 usage error.\n";
 
@@ -246,6 +259,10 @@ int main(int argc, char** argv) {
   if (line->action == Action::Version) {
     printOut("tesselctl (Tessel) " + tools::readToolIdentity(kVersion).productVersion + "\n");
     return kDone;
+  }
+  if (line->action == Action::Grab) {
+    const auto options = readGrabOptions(line->grabWords, why);
+    return options ? grab(line->board, *options) : usageError(why);
   }
   return run(*line);
 }
