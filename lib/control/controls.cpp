@@ -9,6 +9,7 @@
 #include "lib/control/vocabulary.h"
 #include "lib/core/binding.h"
 #include "lib/core/library_state.h"
+#include "lib/panel/board_control.h"
 #include "lib/panel/panel_board.h"
 #include "lib/panel/settings_file.h"
 
@@ -78,6 +79,13 @@ SetOutcome applyAssignments(panel::PanelModel& model, LibraryState& library, pan
   for (const Assignment& assignment : assignments)
     for (const panel::PanelEvent& event : assignment.events) model.handle(event);
   return {};
+}
+
+bool captureOnce(panel::PanelModel& model, LibraryState& library, panel::RegisterPort& port) {
+  model.handle(panel::PanelEvent::click(panel::id::kOneShot));
+  if (library.boardControl.averagingIndex == board::kIntegrateIndex)
+    port.write8(board::kRegister2, panel::averagingCode(board::kIntegrateIndex) | board::kAveragingWrite);
+  return model.captureEnded();
 }
 
 std::optional<std::string> controlValue(const BoardStatus& s, std::string_view name, std::string& why) {

@@ -37,6 +37,12 @@ struct SetOutcome {
 SetOutcome applyAssignments(panel::PanelModel& model, LibraryState& library, panel::RegisterPort& port,
                             const std::vector<Assignment>& assignments);
 
+// One shot, as the panel's button takes it, on `model` opened on the board. The one shot ends an
+// integrating mode (register 2 written off after it); since the registers are all that a later
+// command (or the capture calls) finds of the mode, it is latched again, as the panel keeps it in
+// its settings. False when the board did not end the capture within its bound.
+bool captureOnce(panel::PanelModel& model, LibraryState& library, panel::RegisterPort& port);
+
 // The names `get` knows: every name `set` takes.
 inline constexpr std::array<std::string_view, 15> kControlNames = {
     "format", "precision", "display", "aux-image",  "position-correction",

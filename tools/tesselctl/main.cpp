@@ -225,8 +225,7 @@ int runCommand(const CommandLine& line, const std::vector<Assignment>& assignmen
       return setControls(assignments, library, port, model);
     case Action::Capture:
       model.openOnBoard();
-      model.handle(panel::PanelEvent::click(panel::id::kOneShot));
-      if (!model.captureEnded()) {
+      if (!captureOnce(model, library, port)) {
         printError("the board did not end the capture within its frames and some to spare");
         return kFailed;
       }
