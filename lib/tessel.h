@@ -227,8 +227,9 @@ TESSEL_API void* tessel_memory(tessel_board* board, size_t* size);
 
 /* Makes this handle's board the one the older exports (grabstore, grabrestore, csavedibm,
  * cloaddibm, vmwr_b, outb, ...) work on, as setacsfrm would bind it, so that a program holding a
- * handle can save and load the kit's files. The binding lasts until another one replaces it; the
- * handle must stay open while the older exports use it. TESSEL_OK or TESSEL_E_INVALID. */
+ * handle can save and load the kit's files. The binding lasts until another one replaces it or the
+ * handle is closed; closing it leaves the older exports as before any binding (they then touch no
+ * memory). TESSEL_OK or TESSEL_E_INVALID. */
 TESSEL_API int tessel_bind(tessel_board* board);
 
 #ifdef __cplusplus
