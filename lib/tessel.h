@@ -217,7 +217,8 @@ TESSEL_API int tessel_status_json(tessel_board* board, char* json, size_t size);
 
 /* `tesselctl list --json`'s array (every board: index, backend, revision, panel, memory in bytes,
  * units, I/O base, physical base, state), same convention. Needs no open board; each board is
- * bound for the moment it is read. TESSEL_E_NO_DRIVER when the driver cannot be opened. */
+ * bound for the moment it is read. TESSEL_E_NO_DRIVER when the driver cannot be opened,
+ * TESSEL_E_REMOVED when it refused a request that tells whether a board is there. */
 TESSEL_API int tessel_boards_json(char* json, size_t size);
 
 /* The board's 2 MB frame-memory window (TESSEL_WINDOW_SIZE bytes: four pages of 512 lines of 1024

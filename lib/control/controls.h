@@ -68,10 +68,12 @@ struct ListedBoard {
 };
 
 // The boards 0, 1, ... up to the first index without a board, each bound on a library state of its
-// own through `environment`. False when the driver cannot be opened.
-bool listBoards(const Environment& environment, bool platformIsNt, std::vector<ListedBoard>& boards);
+// own through `environment`. TESSEL_OK; TESSEL_E_NO_DRIVER when the driver cannot be opened;
+// TESSEL_E_REMOVED when the driver refused the request that tells whether a board is there (a
+// refusal is not told as the end of the list; only the NT path can tell it).
+int listBoards(const Environment& environment, bool platformIsNt, std::vector<ListedBoard>& boards);
 // The same through the process's driver, ports and files.
-bool listSystemBoards(std::vector<ListedBoard>& boards);
+int listSystemBoards(std::vector<ListedBoard>& boards);
 
 // `tesselctl list --json`: an array of one object a board (index, backend, revision, panel, memory
 // in bytes, units, I/O base, physical base, state); and the same for a person, a line a board.

@@ -106,7 +106,7 @@ TESSEL_API int tessel_boards_json(char* json, size_t size) {
   copyOut("", json, size);
   try {
     std::vector<control::ListedBoard> boards;
-    if (!control::listSystemBoards(boards)) return TESSEL_E_NO_DRIVER;
+    if (const int status = control::listSystemBoards(boards); status != TESSEL_OK) return status;
     return lengthOut(control::boardsJson(boards), json, size);
   } catch (const std::bad_alloc&) {
     return TESSEL_E_NO_MEMORY;

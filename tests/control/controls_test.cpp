@@ -11,6 +11,7 @@
 
 #include "lib/control/status_format.h"
 #include "lib/panel/settings_file.h"
+#include "lib/tessel.h"
 #include "tests/panel/panel_rig.h"
 
 namespace tessel::test {
@@ -265,7 +266,7 @@ TEST(ControlList, EveryBoardWithItsUnitsAndState) {
   SimLibrary library(store, true);
   store.setReg(0, TESSEL_REG0_CAPTURE_START | TESSEL_REG0_CONTINUOUS, 2);  // board 2 captures
   std::vector<control::ListedBoard> boards;
-  ASSERT_TRUE(control::listBoards(library.state().env, true, boards));
+  ASSERT_EQ(control::listBoards(library.state().env, true, boards), TESSEL_OK);
   ASSERT_EQ(boards.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(boards[i].status.board, static_cast<int32_t>(i));
@@ -284,6 +285,13 @@ TEST(ControlList, EveryBoardWithItsUnitsAndState) {
             std::string::npos)
       << text;
   EXPECT_EQ(control::boardsJson({}), "[]\n");
+
+  // A driver that refuses requests is not a machine without boards; one that is gone is no driver.
+  store.machine().setRefusePeriod(1);
+  EXPECT_EQ(control::listBoards(library.state().env, true, boards), TESSEL_E_REMOVED);
+  store.machine().setRefusePeriod(0);
+  store.machine().setPlugged(false);
+  EXPECT_EQ(control::listBoards(library.state().env, true, boards), TESSEL_E_NO_DRIVER);
 }
 
 }  // namespace
