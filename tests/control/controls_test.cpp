@@ -45,7 +45,9 @@ SetOutcome set(PanelRig& rig, const std::vector<std::string>& texts) {
 }
 
 control::BoardStatus status(PanelRig& rig) {
-  rig.library.boardControl = BoardControlState{.boardRevision = rig.library.boardControl.boardRevision};
+  const int revision = rig.library.boardControl.boardRevision;
+  rig.library.boardControl = BoardControlState{};  // a new process starts with the initial state
+  rig.library.boardControl.boardRevision = revision;
   return control::readBoardStatus(rig.library, rig.port, rig.identity());
 }
 
