@@ -168,7 +168,10 @@ enum tessel_status {
   TESSEL_E_NO_VIDEO = -7,       /* the field toggle stopped: no video reaches the board */
   TESSEL_E_STREAMING = -8,      /* a capture while streaming, or a stream call out of turn */
   TESSEL_E_NO_MEMORY = -9,
-  TESSEL_E_OUTSIDE_MEMORY = -10 /* the frame would run past the board's frame memory */
+  TESSEL_E_OUTSIDE_MEMORY = -10, /* the frame would run past the board's frame memory */
+  /* An assignment refused (unknown name or value, or one the board cannot take); nothing of the
+     call was applied. */
+  TESSEL_E_CONTROL = -11
 };
 
 /* Binds board `index` (0, 1, ...); null on failure with the code in *error (error may be null). */
@@ -185,6 +188,50 @@ TESSEL_API int tessel_stream_next(tessel_board *board, void *dst, size_t stride,
 TESSEL_API int tessel_stream_stop(tessel_board *board);
 /* A sentence for a TESSEL_* status; never null. */
 TESSEL_API const char *tessel_strerror(int status);
+
+/* Controls: the board's settings in tesselctl's words, with tesselctl's checks and register writes
+ * (the same module serves tesselctl, so the two give identical results). The names and values are
+ * those of `tesselctl set` (tesselctl --help lists them). A call on a streaming board gives
+ * TESSEL_E_STREAMING: the probes the controls make would move the stream's capture. A driver that
+ * refused a register access gives TESSEL_E_REMOVED (what the board holds is then not known).
+ *
+ * Text out follows one rule: at most `size` bytes are written, always NUL-terminated when size is
+ * at least 1 (the text cut to fit), and nothing is written when the pointer is null or size is 0. */
+
+/* Applies blank-separated assignments ("format=frame averaging=average count=16"): all tried
+ * before any is applied, applied in order, the same register writes as `tesselctl set`.
+ * integration-count=N goes to tessel.dfn in the current directory, where the panel and the capture
+ * calls take it from. TESSEL_OK, or TESSEL_E_CONTROL when one is refused (or the settings file
+ * cannot be written) and nothing was applied; `message` (may be null) then receives tesselctl's
+ * text of the refusal, and "" on success. */
+TESSEL_API int tessel_set(tessel_board *board, const char *assignments, char *message, size_t message_size);
+
+/* The value of control `name` as `set` takes it ("frame", "10", "on", ...) into `value`.
+ * TESSEL_OK; TESSEL_E_CONTROL for an unknown name and for "lut", whose registers cannot be read;
+ * TESSEL_E_BUFFER when the value was cut to fit. */
+TESSEL_API int tessel_get(tessel_board *board, const char *name, char *value, size_t value_size);
+
+/* `tesselctl status --json`'s object as UTF-8 JSON text. Like snprintf: returns the length the
+ * whole text needs (without the NUL), or a negative TESSEL_E_* code; writes at most `size` bytes. */
+TESSEL_API int tessel_status_json(tessel_board *board, char *json, size_t size);
+
+/* `tesselctl list --json`'s array (every board: index, backend, revision, panel, memory in bytes,
+ * units, I/O base, physical base, state), same convention. Needs no open board; each board is
+ * bound for the moment it is read. TESSEL_E_NO_DRIVER when the driver cannot be opened,
+ * TESSEL_E_REMOVED when it refused a request that tells whether a board is there. */
+TESSEL_API int tessel_boards_json(char *json, size_t size);
+
+/* The board's 2 MB frame-memory window (TESSEL_WINDOW_SIZE bytes: four pages of 512 lines of 1024
+ * bytes) as this handle maps it, valid until tessel_close; null (and *size 0) for a null handle.
+ * `size` may be null. */
+TESSEL_API void *tessel_memory(tessel_board *board, size_t *size);
+
+/* Makes this handle's board the one the older exports (grabstore, grabrestore, csavedibm,
+ * cloaddibm, vmwr_b, outb, ...) work on, as setacsfrm would bind it, so that a program holding a
+ * handle can save and load the kit's files. The binding lasts until another one replaces it or the
+ * handle is closed; closing it leaves the older exports as before any binding (they then touch no
+ * memory). TESSEL_OK or TESSEL_E_INVALID. */
+TESSEL_API int tessel_bind(tessel_board *board);
 
 #ifdef __cplusplus
 }

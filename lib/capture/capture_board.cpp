@@ -88,25 +88,36 @@ std::unique_ptr<CaptureBoard> CaptureBoard::open(const Environment& environment,
     return nullptr;
   }
   error = TESSEL_OK;
-  return std::unique_ptr<CaptureBoard>(new CaptureBoard(std::move(library)));
+  return std::unique_ptr<CaptureBoard>(new CaptureBoard(std::move(library), index));
 }
 
-CaptureBoard::CaptureBoard(std::unique_ptr<LibraryState> library)
+CaptureBoard::CaptureBoard(std::unique_ptr<LibraryState> library, int32_t index)
     : library_(std::move(library)),
+      index_(index),
       port_(*library_),
       watch_(port_),
       window_(reinterpret_cast<const uint8_t*>(library_->frame.memoryBase)) {}
 
+void CaptureBoard::bindProcess(LibraryState& process) {
+  setAccessFrame(process, library_->frame.memoryBase, library_->frame.ioBase, library_->frame.driverHandle);
+  boundProcess_ = &process;
+}
+
 CaptureBoard::~CaptureBoard() {
   if (streaming_) streamStop();
+  // The process still bound to this board loses it: the window and the driver handle go now.
+  if (boundProcess_ != nullptr && boundProcess_->frame.driverHandle == library_->frame.driverHandle &&
+      boundProcess_->frame.memoryBase == library_->frame.memoryBase) {
+    boundProcess_->frame.driverHandle = 0;
+    boundProcess_->mappedWindow = 0;
+    boundProcess_->windowReleased = true;
+  }
   closeFrame(*library_, library_->frame.memoryBase);
 }
 
 int32_t CaptureBoard::integrationFrames() const {
   // The integration count is the control panel's setting, kept in its settings file.
-  BoardControlState control;
-  panel::readSettings(control, *library_->env.files);
-  return std::clamp(control.integrationCount, int32_t{0}, panel::kMaxIntegrationFrames);
+  return panel::readIntegrationCount(*library_->env.files);
 }
 
 int CaptureBoard::checkDestination(const Destination& to, const CaptureSettings& settings) const {
