@@ -136,13 +136,15 @@ GstCaps* getCaps(GstBaseSrc* base, GstCaps* filter) {
   return caps;
 }
 
-// A live source's latency: a buffer leaves one frame's copy-out after the time it carries.
+// A live source's latency: a buffer leaves up to a frame's copy-out after the time it carries
+// (the capture's end). The board holds one frame ahead while the one before waits to be copied
+// out, so a frame can wait one frame more before it is missed.
 gboolean query(GstBaseSrc* base, GstQuery* query) {
   GstTesselSrc* self = GST_TESSEL_SRC(base);
   if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY && self->shape != nullptr) {
     GstClockTime frame = self->shape->duration();
     if (!GST_CLOCK_TIME_IS_VALID(frame)) frame = gst_util_uint64_scale_int(GST_SECOND, 1001, 30000);
-    gst_query_set_latency(query, TRUE, frame, frame);
+    gst_query_set_latency(query, TRUE, frame, 2 * frame);
     return TRUE;
   }
   return GST_BASE_SRC_CLASS(gst_tessel_src_parent_class)->query(base, query);

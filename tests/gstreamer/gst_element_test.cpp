@@ -1,6 +1,7 @@
 // tesselsrc on a private simulated board: pipelines in this process (buffers counted and
 // dated), and gst-launch-1.0 as a user runs it (exit status, messages, files).
 #include <arpa/inet.h>
+#include <gio/gio.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +195,163 @@ TEST(TesselSrc, StreamsAtTheVideoRateWithSequenceAndTime) {
   EXPECT_TRUE(
       std::all_of(seen.first[0].begin(), seen.first[0].end(), [](uint8_t v) { return v == kLevel >> 2; }));
   for (GstStructure* s : result.elementMessages) gst_structure_free(s);
+}
+
+// A reader slower than the video misses frames: they show as gaps in the offsets, and each gap
+// as a message on the bus that counts it.
+TEST(TesselSrc, MissedFramesShowAsGapsAndMessages) {
+  SKIP_WITHOUT_GSTREAMER();
+  GstRig rig(sim::ClockMode::Real);
+  Buffers seen;
+  RunResult result = run("tesselsrc num-buffers=8 ! identity sleep-time=100000 ! fakesink name=sink", seen);
+  ASSERT_TRUE(result.eos) << result.error;
+  ASSERT_EQ(seen.offsets.size(), 8u);
+  size_t gaps = 0;
+  for (size_t i = 1; i < seen.offsets.size(); ++i) {
+    ASSERT_GT(seen.offsets[i], seen.offsets[i - 1]);
+    const guint64 missed = seen.offsets[i] - seen.offsets[i - 1] - 1;
+    if (missed == 0) continue;
+    ASSERT_LT(gaps, result.elementMessages.size()) << "a gap without a message";
+    const GstStructure* s = result.elementMessages[gaps++];
+    EXPECT_STREQ(gst_structure_get_name(s), "tesselsrc-missed");
+    guint count = 0;
+    guint64 sequence = 0;
+    EXPECT_TRUE(gst_structure_get_uint(s, "missed", &count));
+    EXPECT_TRUE(gst_structure_get_uint64(s, "sequence", &sequence));
+    EXPECT_EQ(count, missed);
+    EXPECT_EQ(sequence, seen.offsets[i]);
+  }
+  EXPECT_GE(gaps, 5u) << "a reader three frames slow misses frames before nearly every one";
+  EXPECT_EQ(gaps, result.elementMessages.size());
+  for (GstStructure* s : result.elementMessages) gst_structure_free(s);
+}
+
+// A playing stream stops when asked, also while the element waits for a frame.
+TEST(TesselSrc, AStreamStopsWhenThePipelineDoes) {
+  SKIP_WITHOUT_GSTREAMER();
+  GstRig rig(sim::ClockMode::Real);
+  GstElement* pipeline = gst_parse_launch("tesselsrc ! fakesink", nullptr);
+  ASSERT_NE(pipeline, nullptr);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstState state = GST_STATE_NULL;
+  EXPECT_EQ(gst_element_get_state(pipeline, &state, nullptr, kBound), GST_STATE_CHANGE_SUCCESS);
+  g_usleep(200000);  // a few frames in
+  EXPECT_EQ(gst_element_set_state(pipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  gst_object_unref(pipeline);
+  // The board is free again: another stream opens it.
+  Buffers seen;
+  RunResult again = run("tesselsrc num-buffers=2 ! fakesink name=sink", seen);
+  EXPECT_TRUE(again.eos) << again.error;
+  EXPECT_EQ(seen.offsets.size(), 2u);
+}
+
+// One frame as a PNG file through gst-launch-1.0, read back: the flat input level the simulated
+// board was given with tesselsim, in 8-bit precision its upper 8 bits.
+TEST(TesselSrc, OneFrameToPngHoldsTheInputLevel) {
+  SKIP_WITHOUT_GSTREAMER();
+  GstRig rig;
+  const std::string png = rig.path("frame.png");
+  ASSERT_EQ(std::system((binDir() + "/tesselsim input flat 400 >/dev/null").c_str()), 0);
+  std::string output;
+  ASSERT_EQ(rig.launch("tesselsrc num-buffers=1 ! pngenc ! filesink location='" + png + "'", output), 0)
+      << output;
+  Buffers seen;
+  RunResult result = run("filesrc location=\"" + png + "\" ! pngdec ! fakesink name=sink", seen);
+  ASSERT_TRUE(result.eos) << result.error;
+  ASSERT_EQ(seen.first.size(), 1u);
+  GstCaps* want = gst_caps_from_string("video/x-raw, format=GRAY8, width=640, height=512");
+  EXPECT_TRUE(gst_caps_can_intersect(seen.caps, want)) << gst_caps_to_string(seen.caps);
+  gst_caps_unref(want);
+  ASSERT_EQ(seen.first[0].size(), 640u * 512u);
+  EXPECT_EQ(std::count(seen.first[0].begin(), seen.first[0].end(), 400 >> 2), 640 * 512);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* setup;     // a tesselsim command first, or ""
+  const char* pipeline;  // given to gst-launch-1.0
+  const char* message;   // what the error says
+};
+
+// Errors end the pipeline with a message, and gst-launch-1.0 with a failure, within the bound.
+TEST(TesselSrc, FailuresEndThePipelineWithAMessage) {
+  SKIP_WITHOUT_GSTREAMER();
+  const FailureCase cases[] = {
+      {"no such board", "", "tesselsrc board=3 ! fakesink", "Board 3 cannot be opened"},
+      {"driver unloaded", "unplug", "tesselsrc ! fakesink", "Board 0 cannot be opened"},
+      {"capture stuck", "fault capture-stuck on", "tesselsrc num-buffers=5 ! fakesink",
+       "Board 0 gave no frame"},
+      {"no video", "fault field-stopped on", "tesselsrc num-buffers=5 ! fakesink", "Board 0 cannot stream"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GstRig rig(sim::ClockMode::Real);
+    if (*c.setup != '\0')
+      ASSERT_EQ(std::system((binDir() + "/tesselsim " + c.setup + " >/dev/null").c_str()), 0);
+    std::string output;
+    EXPECT_NE(rig.launch(c.pipeline, output), 0) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
+  }
+}
+
+// A UDP socket on the loopback address with a port the system chose, for the receiver.
+GSocket* loopbackSocket(int& port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return nullptr;
+  port = ntohs(address.sin_port);
+  return g_socket_new_from_fd(fd, nullptr);
+}
+
+// The stream sent as JPEG over RTP to the loopback address and received by a pipeline that
+// knows it only by the caps of the README's receiver. RTP carries JPEG of colour pictures only
+// (4:2:0 or 4:2:2), so the grey frames are made I420 first.
+TEST(TesselSrc, StreamsOverRtpToAReceiver) {
+  SKIP_WITHOUT_GSTREAMER();
+  GstRig rig(sim::ClockMode::Real);
+  int port = 0;
+  GSocket* socket = loopbackSocket(port);
+  ASSERT_NE(socket, nullptr);
+  GstElement* receiver = gst_parse_launch(
+      "udpsrc name=in caps=\"application/x-rtp, media=video, clock-rate=90000, encoding-name=JPEG, "
+      "payload=26\" "
+      "! rtpjpegdepay ! jpegdec ! fakesink name=sink",
+      nullptr);
+  ASSERT_NE(receiver, nullptr);
+  GstElement* in = gst_bin_get_by_name(GST_BIN(receiver), "in");
+  g_object_set(in, "socket", socket, nullptr);
+  gst_object_unref(in);
+  Buffers got;
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(receiver), "sink");
+  g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+  g_signal_connect(sink, "handoff", G_CALLBACK(onHandoff), &got);
+  gst_object_unref(sink);
+  gst_element_set_state(receiver, GST_STATE_PLAYING);
+
+  std::string output;
+  EXPECT_EQ(rig.launch("tesselsrc num-buffers=30 ! videoconvert ! video/x-raw,format=I420 ! jpegenc ! "
+                       "rtpjpegpay ! udpsink host=127.0.0.1 port=" +
+                           std::to_string(port),
+                       output),
+            0)
+      << output;
+  // The last packets are on their way when the sender ends.
+  g_usleep(500000);
+  gst_element_set_state(receiver, GST_STATE_NULL);
+  gst_object_unref(receiver);
+  g_object_unref(socket);
+  // Datagrams on the loopback address are not lost unless the receiver's buffer overflows.
+  EXPECT_GE(got.pts.size(), 25u);
+  ASSERT_FALSE(got.first.empty());
+  const std::vector<uint8_t>& frame = got.first[0];
+  ASSERT_GE(frame.size(), 640u * 512u);  // the luma plane first
+  for (size_t i = 0; i < 640u * 512u; i += 997) ASSERT_NEAR(frame[i], kLevel >> 2, 2) << "pixel " << i;
 }
 
 }  // namespace
