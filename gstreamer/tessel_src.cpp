@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "/tmp/gst_shim.h"
 #include "gstreamer/frame_shape.h"
 #include "gstreamer/pipeline_time.h"
 #include "tessel.h"
