@@ -354,5 +354,80 @@ TEST(TesselSrc, StreamsOverRtpToAReceiver) {
   for (size_t i = 0; i < 640u * 512u; i += 997) ASSERT_NEAR(frame[i], kLevel >> 2, 2) << "pixel " << i;
 }
 
+// What tesselctl reads back from the board for one control.
+std::string boardSetting(const char* name) {
+  std::string command = binDir() + "/tesselctl get " + name + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char chunk[256];
+  while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
+  pclose(pipe);
+  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+  return output;
+}
+
+struct ControlsCase {
+  const char* controls;
+  const char* caps;
+  // The board's settings afterwards, as tesselctl reads them.
+  std::vector<std::pair<const char*, const char*>> settings;
+};
+
+// The controls are applied at start, so the caps and the frames are those of the new settings,
+// and the board keeps them afterwards; 10-bit frames keep the input's 10-bit level.
+TEST(TesselSrc, ControlsSetTheBoardUpBeforeItStreams) {
+  SKIP_WITHOUT_GSTREAMER();
+  const ControlsCase cases[] = {
+      {"precision=10",
+       "video/x-raw, format=GRAY16_LE, width=640, height=512, framerate=30000/1001",
+       {{"precision", "10"}, {"format", "mix"}}},
+      {"format=even",
+       "video/x-raw, format=GRAY8, width=640, height=256, framerate=30000/1001",
+       {{"format", "even"}, {"precision", "8"}}},
+      {"format=frame precision=10 averaging=average count=4",
+       "video/x-raw, format=GRAY16_LE, width=640, height=512, framerate=7500/1001",
+       {{"format", "frame"}, {"precision", "10"}, {"averaging", "average"}, {"count", "4"}}},
+  };
+  for (const ControlsCase& c : cases) {
+    SCOPED_TRACE(c.controls);
+    GstRig rig;
+    Buffers seen;
+    RunResult result = run(
+        std::string("tesselsrc num-buffers=3 controls=\"") + c.controls + "\" ! fakesink name=sink", seen);
+    ASSERT_TRUE(result.eos) << result.error;
+    ASSERT_EQ(seen.offsets.size(), 3u);
+    GstCaps* want = gst_caps_from_string(c.caps);
+    EXPECT_TRUE(gst_caps_is_equal(seen.caps, want)) << gst_caps_to_string(seen.caps);
+    gst_caps_unref(want);
+    for (auto [name, value] : c.settings) EXPECT_EQ(boardSetting(name), value) << name;
+
+    GstStructure* s = gst_caps_get_structure(seen.caps, 0);
+    int height = 0;
+    gst_structure_get_int(s, "height", &height);
+    const bool sixteen = std::string(gst_structure_get_string(s, "format")) == "GRAY16_LE";
+    const std::vector<uint8_t>& frame = seen.first[0];
+    ASSERT_EQ(frame.size(), 640u * height * (sixteen ? 2 : 1));
+    for (size_t i = 0; i < 640u * height; ++i) {
+      const uint32_t value = sixteen ? frame[2 * i] | frame[2 * i + 1] << 8 : frame[i];
+      ASSERT_EQ(value, sixteen ? kLevel : kLevel >> 2) << "pixel " << i;
+    }
+  }
+}
+
+// A refused assignment fails the pipeline with tesselctl's reason, and none of the controls
+// given with it reaches the board.
+TEST(TesselSrc, ARefusedControlFailsThePipeline) {
+  SKIP_WITHOUT_GSTREAMER();
+  GstRig rig;
+  std::string output;
+  EXPECT_NE(rig.launch("tesselsrc num-buffers=1 controls=\"format=frame count=3\" ! fakesink", output), 0);
+  EXPECT_NE(output.find("were not applied to board 0"), std::string::npos) << output;
+  EXPECT_NE(output.find("count=3"), std::string::npos) << output;
+  EXPECT_EQ(boardSetting("format"), "mix");
+  EXPECT_NE(rig.launch("tesselsrc num-buffers=1 controls=\"shutter=fast\" ! fakesink", output), 0);
+  EXPECT_NE(output.find("shutter"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace tessel::test
