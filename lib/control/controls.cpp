@@ -19,11 +19,10 @@ namespace {
 // answered every index.
 constexpr int32_t kMaxBoards = 64;
 
-// What the board is doing, from register 0 as read.
-std::string_view captureState(const BoardStatus& s) {
-  if (!s.captureRunning) return "idle";
-  return (s.registers[0] & board::kContinuousCapture) != 0 ? "continuous" : "capture";
-}
+// What the board is doing, from register 0 as read. Whether a capture is continuous cannot be
+// read (bit 7 reads the field toggle): a running one is nearly always continuous, since a one-shot
+// ends within its frames.
+std::string_view captureState(const BoardStatus& s) { return s.captureRunning ? "capturing" : "idle"; }
 
 // Frame memory in bytes, when the page probe learnt it: full memory has four pages, else two.
 std::optional<uint32_t> memoryBytes(const BoardStatus& s) {
@@ -91,7 +90,7 @@ std::optional<std::string> controlValue(const BoardStatus& s, std::string_view n
   if (name == "page") return assignedValue(s, "page");
   if (name == "burst") return std::string(onOff(s.burst));
   if (name == "camera") return std::string(onOff(s.cameraConnect));
-  if (name == "continuous") return std::string(onOff(captureState(s) == "continuous"));
+  if (name == "continuous") return std::string(onOff(s.captureRunning));
   if (name == "averaging")
     return std::string(a == board::kAveragingOffIndex ? "off"
                        : a == board::kIntegrateIndex  ? "integrate"

@@ -51,7 +51,8 @@ inline bool isControlName(std::string_view name) {
 
 // The value of control `name` as `set` takes it ("frame", "10", "on"), or none with why: an unknown
 // name, or the look-up table, whose registers cannot be read. The count is the one averaging=average
-// uses; the page is the one the panel's buttons show.
+// uses; the page is the one the panel's buttons show; continuous is on while a capture runs (the
+// board does not show whether it is a continuous one).
 std::optional<std::string> controlValue(const BoardStatus& status, std::string_view name, std::string& why);
 
 // A board the system serves, for `tesselctl list`: its status, or why it cannot be read.

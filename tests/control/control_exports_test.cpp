@@ -116,14 +116,15 @@ TEST(ControlExports, GetGivesWhatSetTakesAndTesselctlGets) {
             TESSEL_OK);
   // Every name but the look-up table (write-only), and the auxiliary image and position correction,
   // which the panel of a board of revision 5 has no control for (tesselctl shows their bits).
-  for (const char* name : {"format", "precision", "display", "page", "burst", "camera", "continuous", "averaging",
-                           "count", "gamma", "write-page", "integration-count"}) {
+  for (const char* name : {"format", "precision", "display", "page", "burst", "camera", "continuous",
+                           "averaging", "count", "gamma", "write-page", "integration-count"}) {
     const std::string value = rig.get(name);
     ProgramResult got = rig.ctl({"get", name});
     EXPECT_EQ(got.status, 0) << name << ": " << got.errors;
     EXPECT_EQ(got.output, value + "\n") << name;
     // The value given back to set is taken and changes nothing.
-    EXPECT_EQ(tessel_set(rig.board, (std::string(name) + "=" + value).c_str(), nullptr, 0), TESSEL_OK) << name;
+    EXPECT_EQ(tessel_set(rig.board, (std::string(name) + "=" + value).c_str(), nullptr, 0), TESSEL_OK)
+        << name;
     EXPECT_EQ(rig.get(name), value) << name;
   }
   EXPECT_EQ(rig.get("integration-count"), "7");
