@@ -29,6 +29,16 @@ constexpr uint32_t kLevel = 612;  // a 10-bit level whose 8-bit view (153) is no
 constexpr GstClockTime kBound = 60 * GST_SECOND;  // no pipeline here runs for more than a few
 
 std::string pluginDir() { return libDir() + "/gstreamer-1.0"; }
+
+// How GStreamer's programs are started: with the build's plugin, and with the sanitizers'
+// runtimes first where the plugin was built with them.
+std::string gstEnvironment() {
+  std::string environment = "GST_PLUGIN_PATH='" + pluginDir() + "' ";
+#ifdef TESSEL_GST_PRELOAD
+  environment += "LD_PRELOAD='" TESSEL_GST_PRELOAD "' ASAN_OPTIONS=detect_leaks=0 ";
+#endif
+  return environment;
+}
 std::string pluginFile() { return pluginDir() + "/libgsttessel.so"; }
 
 bool hasProgram(const char* name) {
@@ -158,7 +168,7 @@ TEST(TesselSrc, InspectShowsTheElement) {
   SKIP_WITHOUT_GSTREAMER();
   GstRig rig;
   std::string output;
-  std::string command = "GST_PLUGIN_PATH='" + pluginDir() + "' gst-inspect-1.0 tesselsrc 2>&1";
+  std::string command = gstEnvironment() + "gst-inspect-1.0 tesselsrc 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char chunk[4096];
