@@ -185,9 +185,13 @@ GstFlowReturn create(GstPushSrc* push, GstBuffer** out) {
   }
 
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, shape.size(), nullptr);
-  if (buffer == nullptr) return GST_FLOW_ERROR;
   GstMapInfo map;
-  gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+  if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+    if (buffer != nullptr) gst_buffer_unref(buffer);
+    GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("No memory for a frame of board %d.", self->boardIndex),
+                      (nullptr));
+    return GST_FLOW_ERROR;
+  }
   tessel_frame_info info{};
   int status = tessel_stream_next(self->board, map.data, shape.stride(), map.size, shape.depth(), &info);
   gst_buffer_unmap(buffer, &map);
