@@ -51,4 +51,11 @@ cc "$work/capture.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --l
 "$work/capture-pc" | grep -q 'centre 512' || { echo "the capture example did not capture"; exit 1; }
 # An installed program finds the library relative to itself.
 "$stage/usr/bin/tesselsim" status >/dev/null
+# The GStreamer plugin, where it is built, lies in <libdir>/gstreamer-1.0 and finds the library
+# one level up.
+if pkg-config --exists gstreamer-1.0 gstreamer-base-1.0 && command -v gst-launch-1.0 >/dev/null; then
+  test -f "$libdir/gstreamer-1.0/libgsttessel.so" || { echo "no GStreamer plugin in $libdir/gstreamer-1.0"; exit 1; }
+  GST_REGISTRY=$work/gst-registry.bin GST_PLUGIN_PATH=$libdir/gstreamer-1.0 \
+    gst-launch-1.0 -q tesselsrc num-buffers=2 ! fakesink || { echo "the installed plugin did not stream"; exit 1; }
+fi
 echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways"
