@@ -34,7 +34,7 @@ fi
 known=$(cmake --build "$build" --target help)
 targets=""
 for target in exports_bench first_load_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselctl tesselsim \
-  panel_bench liveview_bench capture_bench; do
+  panel_bench liveview_bench capture_bench gst_bench; do
   if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
 done
 # shellcheck disable=SC2086
@@ -69,6 +69,7 @@ done
 run "$bin/text_bench"
 # The capture API: a frame copied out, and streaming at the real clock for 5 s (150 frames).
 run "$bin/capture_bench"
+run "$bin/gst_bench"
 run "$bin/first_load_bench"
 TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
 # Xvfb chooses a free display number and writes it to the file once it takes clients.

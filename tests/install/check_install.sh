@@ -68,4 +68,11 @@ for program in tesselctl tesselsim; do
   test -f "$stage/usr/share/bash-completion/completions/$program" ||
     { echo "no bash completion installed for $program"; exit 1; }
 done
+# The GStreamer plugin, where it is built, lies in <libdir>/gstreamer-1.0 and finds the library
+# one level up.
+if pkg-config --exists gstreamer-1.0 gstreamer-base-1.0 && command -v gst-launch-1.0 >/dev/null; then
+  test -f "$libdir/gstreamer-1.0/libgsttessel.so" || { echo "no GStreamer plugin in $libdir/gstreamer-1.0"; exit 1; }
+  GST_REGISTRY=$work/gst-registry.bin GST_PLUGIN_PATH=$libdir/gstreamer-1.0 \
+    gst-launch-1.0 -q tesselsrc num-buffers=2 ! fakesink || { echo "the installed plugin did not stream"; exit 1; }
+fi
 echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways"
