@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev xvfb xauth xdotool x11-apps x11-utils
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipafont fonts-liberation fonts-liberation2
   imagemagick locales libclang-rt-14-dev libpng-dev
+  python3-numpy python3-pytest
 )
 # OpenCV is only needed to compare speed in bench/; set TESSEL_SETUP_BENCH=1 to add it.
 if [[ "${TESSEL_SETUP_BENCH:-0}" == 1 ]]; then packages+=(libopencv-dev); fi
