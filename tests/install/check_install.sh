@@ -51,9 +51,13 @@ cc "$work/capture.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --l
 "$work/capture-pc" | grep -q 'centre 512' || { echo "the capture example did not capture"; exit 1; }
 # The Python package, installed beside the library, finds it relative to itself (where DESTDIR put
 # it), from another directory and with nothing of a build tree on the paths.
-if python3 -c 'import numpy' 2>/dev/null; then
+python=""
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import numpy' 2>/dev/null; then python=$candidate; break; fi
+done
+if [[ -n $python ]]; then
   "$stage/usr/bin/tesselsim" input flat 1020 >/dev/null
-  level=$(cd "$work" && PYTHONPATH=$stage/usr/lib/python3/dist-packages python3 -c '
+  level=$(cd "$work" && PYTHONPATH=$stage/usr/lib/python3/dist-packages "$python" -c '
 import tessel
 assert tessel._library.path.startswith("'"$libdir"'"), tessel._library.path
 with tessel.Board(0) as board:
