@@ -88,11 +88,12 @@ std::unique_ptr<CaptureBoard> CaptureBoard::open(const Environment& environment,
     return nullptr;
   }
   error = TESSEL_OK;
-  return std::unique_ptr<CaptureBoard>(new CaptureBoard(std::move(library)));
+  return std::unique_ptr<CaptureBoard>(new CaptureBoard(std::move(library), index));
 }
 
-CaptureBoard::CaptureBoard(std::unique_ptr<LibraryState> library)
+CaptureBoard::CaptureBoard(std::unique_ptr<LibraryState> library, int32_t index)
     : library_(std::move(library)),
+      index_(index),
       port_(*library_),
       watch_(port_),
       window_(reinterpret_cast<const uint8_t*>(library_->frame.memoryBase)) {}
@@ -104,9 +105,7 @@ CaptureBoard::~CaptureBoard() {
 
 int32_t CaptureBoard::integrationFrames() const {
   // The integration count is the control panel's setting, kept in its settings file.
-  BoardControlState control;
-  panel::readSettings(control, *library_->env.files);
-  return std::clamp(control.integrationCount, int32_t{0}, panel::kMaxIntegrationFrames);
+  return panel::readIntegrationCount(*library_->env.files);
 }
 
 int CaptureBoard::checkDestination(const Destination& to, const CaptureSettings& settings) const {

@@ -64,11 +64,16 @@ class CaptureBoard {
   int streamStop();
   bool streaming() const { return streaming_; }
 
-  // The board's own binding, for tests.
+  // The board's own binding (driver handle, window, I/O base, board-control state), on which the
+  // controls work; and the port to its registers, which counts the accesses the driver refused.
   LibraryState& library() { return *library_; }
+  panel::LibraryRegisterPort& port() { return port_; }
+  int32_t index() const { return index_; }
+  // The 2 MB frame-memory window as this binding maps it (TESSEL_WINDOW_SIZE bytes).
+  uint8_t* memory() const { return reinterpret_cast<uint8_t*>(library_->frame.memoryBase); }
 
  private:
-  explicit CaptureBoard(std::unique_ptr<LibraryState> library);
+  CaptureBoard(std::unique_ptr<LibraryState> library, int32_t index);
   int checkDestination(const Destination& to, const CaptureSettings& settings) const;
   int startCapture(uint32_t page);  // a one-shot into `page` (register 3 set by the caller)
   int runSingle(const CaptureSettings& settings, int64_t& endNs);
@@ -82,6 +87,7 @@ class CaptureBoard {
   int32_t integrationFrames() const;
 
   std::unique_ptr<LibraryState> library_;
+  int32_t index_;
   panel::LibraryRegisterPort port_;
   BoardWatch watch_;
   const uint8_t* window_ = nullptr;

@@ -1,7 +1,5 @@
 // The capture API's C exports: thin wrappers over CaptureBoard, no exception crosses into C.
-#include <new>
-
-#include "lib/capture/capture_board.h"
+#include "lib/capture/board_handle.h"
 #include "lib/capture/status_text.h"
 #include "lib/core/c_boundary.h"
 #include "lib/tessel.h"
@@ -9,10 +7,6 @@
 using tessel::capture::CaptureBoard;
 using tessel::capture::Destination;
 using tessel::capture::FrameInfo;
-
-struct tessel_board {
-  std::unique_ptr<CaptureBoard> board;
-};
 
 namespace {
 
@@ -32,18 +26,6 @@ void toC(const FrameInfo& from, tessel_frame_info* to) {
   to->bits = from.bits;
   to->memory_format = from.memoryFormat;
   to->page = from.page;
-}
-
-template <typename Body>
-int guarded(tessel_board* board, Body&& body) noexcept {
-  if (board == nullptr || !board->board) return TESSEL_E_INVALID;
-  try {
-    return body(*board->board);
-  } catch (const std::bad_alloc&) {
-    return TESSEL_E_NO_MEMORY;
-  } catch (...) {
-    return TESSEL_E_INVALID;
-  }
 }
 
 }  // namespace
@@ -68,7 +50,7 @@ TESSEL_API void tessel_close(tessel_board* board) {
 
 TESSEL_API int tessel_capture(tessel_board* board, void* dst, size_t stride, size_t size, int depth,
                               tessel_frame_info* info) {
-  return guarded(board, [&](CaptureBoard& b) {
+  return tessel::capture::guardedBoard(board, [&](CaptureBoard& b) {
     FrameInfo frame;
     const int status = b.capture(Destination{dst, stride, size, static_cast<uint32_t>(depth)}, frame);
     if (status == TESSEL_OK) toC(frame, info);
@@ -77,12 +59,12 @@ TESSEL_API int tessel_capture(tessel_board* board, void* dst, size_t stride, siz
 }
 
 TESSEL_API int tessel_stream_start(tessel_board* board) {
-  return guarded(board, [](CaptureBoard& b) { return b.streamStart(); });
+  return tessel::capture::guardedBoard(board, [](CaptureBoard& b) { return b.streamStart(); });
 }
 
 TESSEL_API int tessel_stream_next(tessel_board* board, void* dst, size_t stride, size_t size, int depth,
                                   tessel_frame_info* info) {
-  return guarded(board, [&](CaptureBoard& b) {
+  return tessel::capture::guardedBoard(board, [&](CaptureBoard& b) {
     FrameInfo frame;
     const int status = b.streamNext(Destination{dst, stride, size, static_cast<uint32_t>(depth)}, frame);
     if (status == TESSEL_OK) toC(frame, info);
@@ -91,7 +73,7 @@ TESSEL_API int tessel_stream_next(tessel_board* board, void* dst, size_t stride,
 }
 
 TESSEL_API int tessel_stream_stop(tessel_board* board) {
-  return guarded(board, [](CaptureBoard& b) { return b.streamStop(); });
+  return tessel::capture::guardedBoard(board, [](CaptureBoard& b) { return b.streamStop(); });
 }
 
 TESSEL_API const char* tessel_strerror(int status) { return tessel::capture::statusText(status); }

@@ -25,12 +25,15 @@ const char* statusText(int status) {
     case TESSEL_E_NO_VIDEO:
       return "the field toggle stopped: no video reaches the board";
     case TESSEL_E_STREAMING:
-      return "not possible in this state of the stream (capture while streaming, or next or stop without "
-             "start)";
+      return "not possible in this state of the stream (capture or controls while streaming, or next or "
+             "stop without start)";
     case TESSEL_E_NO_MEMORY:
       return "out of memory";
     case TESSEL_E_OUTSIDE_MEMORY:
       return "the frame would run past the board's frame memory";
+    case TESSEL_E_CONTROL:
+      return "a control assignment was refused (unknown name or value, or one the board cannot take); "
+             "nothing was applied";
     default:
       return "unknown status";
   }

@@ -308,4 +308,19 @@ int32_t writeSettings(const BoardControlState& state, platform::FileSystem& file
   return ErrNone;
 }
 
+int32_t readIntegrationCount(platform::FileSystem& files, const char* path) {
+  BoardControlState state;
+  readSettings(state, files, path);
+  return std::clamp(state.integrationCount, int32_t{0}, kMaxIntegrationFrames);
+}
+
+int32_t writeIntegrationCount(const BoardControlState& current, int32_t count, platform::FileSystem& files,
+                              const char* path) {
+  BoardControlState file = current;
+  readSettings(file, files, path);
+  BoardControlState written = file.settingsFromFile ? file : current;
+  written.integrationCount = count;
+  return writeSettings(written, files, path);
+}
+
 }  // namespace tessel::panel

@@ -48,4 +48,15 @@ std::string formatHex(uint32_t value, int digits);
 int32_t writeSettings(const BoardControlState& state, platform::FileSystem& files,
                       const char* path = kSettingsFileName);
 
+// The frames an integrating capture accumulates: the settings file's count (2 without a file),
+// brought into 0-kMaxIntegrationFrames. The control panel, tesselctl and the capture API all take
+// it from here.
+int32_t readIntegrationCount(platform::FileSystem& files, const char* path = kSettingsFileName);
+
+// Replaces the settings file with one whose integration count is `count`: the register image and
+// the gamma stay the file's, or, without a file, are those of `current` (the board's). 0 or the
+// library error of writeSettings.
+int32_t writeIntegrationCount(const BoardControlState& current, int32_t count, platform::FileSystem& files,
+                              const char* path = kSettingsFileName);
+
 }  // namespace tessel::panel

@@ -34,6 +34,17 @@ bool readCommand(CommandLine& line, const std::vector<std::string>& words, std::
     if (!rest.empty() && rest[0] == "--json") line.json = true;
     return !extra(line.json ? 1 : 0);
   }
+  if (command == "list") {
+    line.action = Action::List;
+    if (!rest.empty() && rest[0] == "--json") line.json = true;
+    return !extra(line.json ? 1 : 0);
+  }
+  if (command == "get") {
+    line.action = Action::Get;
+    if (rest.empty()) why = "get: no NAME given";
+    if (!rest.empty()) line.name = rest[0];
+    return !rest.empty() && !extra(1);
+  }
   if (command == "set") {
     line.action = Action::Set;
     line.assignments = rest;

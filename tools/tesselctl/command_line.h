@@ -10,11 +10,23 @@
 namespace tessel::tools::ctl {
 
 struct CommandLine {
-  enum class Action { Help, Version, Status, Set, Capture, Continuous, SettingsSave, SettingsLoad };
+  enum class Action {
+    Help,
+    Version,
+    Status,
+    Set,
+    Capture,
+    Continuous,
+    SettingsSave,
+    SettingsLoad,
+    List,
+    Get
+  };
   Action action = Action::Help;
   int32_t board = 0;
   bool trace = false;  // every register write on standard error
-  bool json = false;   // status
+  bool json = false;   // status, list
+  std::string name;    // get
   bool continuousOn = false;
   std::vector<std::string> assignments;  // set, lut
   std::string file;                      // settings

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "board/board_facts.h"
+#include "lib/control/controls.h"
+#include "lib/control/status_format.h"
+#include "lib/control/write_filter_port.h"
 #include "lib/panel/panel_model.h"
 #include "lib/panel/panel_session.h"
 #include "lib/panel/settings_file.h"
@@ -14,16 +17,12 @@
 #include "tools/common/descriptor_io.h"
 #include "tools/common/driver_link.h"
 #include "tools/common/tool_identity.h"
-#include "tools/tesselctl/assignment.h"
-#include "tools/tesselctl/board_status.h"
 #include "tools/tesselctl/command_line.h"
 #include "tools/tesselctl/output.h"
-#include "tools/tesselctl/rehearsal.h"
-#include "tools/tesselctl/status_format.h"
-#include "tools/tesselctl/write_filter_port.h"
 
 using namespace tessel;
 using namespace tessel::tools::ctl;
+using namespace tessel::control;
 using Action = CommandLine::Action;
 
 namespace {
@@ -39,7 +38,9 @@ const char* const kHelp =
     "The Tessel board's control panel on the command line.\n"
     "\n"
     "Commands:\n"
+    "  list [--json]              every board: index, revision, units, memory, I/O base, state\n"
     "  status [--json]            the board's state, decoded from its registers\n"
+    "  get NAME                   one control's value, as set takes it\n"
     "  set NAME=VALUE ...         change the panel's controls, in the order given\n"
     "  capture                    one shot; waits for its end (bounded)\n"
     "  capture --continuous on|off\n"
@@ -132,10 +133,25 @@ class Binding {
 
 int setControls(const std::vector<Assignment>& assignments, LibraryState& library, panel::RegisterPort& port,
                 panel::PanelModel& model) {
-  model.openOnBoard();
-  if (auto why = rehearse(model, library, port, assignments)) return usageError(*why);
-  for (const Assignment& assignment : assignments)
-    for (const panel::PanelEvent& event : assignment.events) model.handle(event);
+  const SetOutcome outcome = applyAssignments(model, library, port, assignments);
+  if (outcome.kind == SetOutcome::Kind::Refused) return usageError(outcome.why);
+  if (outcome.kind == SetOutcome::Kind::Failed) {
+    printError(outcome.why);
+    return kFailed;
+  }
+  return kDone;
+}
+
+// Every board the driver serves, each bound for the moment it is read.
+int listBoards(bool json) {
+  std::vector<ListedBoard> boards;
+  if (!listSystemBoards(boards)) {
+    printError(std::string("the board driver cannot be opened (") + board::kDriverFileName + ")");
+    return kFailed;
+  }
+  printOut(json ? boardsJson(boards) : boardsText(boards));
+  for (const ListedBoard& listed : boards)
+    if (listed.refusedAccesses != 0) return kFailed;
   return kDone;
 }
 
@@ -153,14 +169,13 @@ int runCommand(const CommandLine& line, const std::vector<Assignment>& assignmen
                panel::RegisterPort& port, panel::PanelModel& model);
 
 int run(const CommandLine& line) {
+  if (line.action == Action::List) return listBoards(line.json);
   // Names and values are checked before the board is bound.
-  std::vector<Assignment> assignments;
-  for (const std::string& text : line.assignments) {
-    std::string why;
-    auto assignment = readAssignment(text, why);
-    if (!assignment) return usageError(why);
-    assignments.push_back(std::move(*assignment));
-  }
+  std::string why;
+  const auto assignments = readAssignments(line.assignments, why);
+  if (!assignments) return usageError(why);
+  if (line.action == Action::Get && !isControlName(line.name))
+    return usageError("unknown name '" + line.name + "' (tesselctl --help lists them)");
   Binding binding(line.board);
   if (!binding.bound()) return kFailed;
   panel::PanelSession session(line.board);
@@ -175,14 +190,23 @@ int run(const CommandLine& line) {
   });
   panel::RegisterPort& port = line.trace ? static_cast<panel::RegisterPort&>(trace) : session.port();
 
-  if (line.action == Action::Status) {
-    const BoardStatus status = readBoardStatus(session, port);
+  if (line.action == Action::Status || line.action == Action::Get) {
+    const BoardStatus status = readBoardStatus(library, port, session.identity());
     if (refused(session)) return kFailed;
-    printOut(line.json ? statusJson(status) : statusText(status));
+    if (line.action == Action::Status) {
+      printOut(line.json ? statusJson(status) : statusText(status));
+      return kDone;
+    }
+    const auto value = controlValue(status, line.name, why);
+    if (!value) {
+      printError(why);
+      return kFailed;
+    }
+    printOut(*value + "\n");
     return kDone;
   }
   panel::PanelModel model(library, port, session.identity());
-  const int result = runCommand(line, assignments, library, port, model);
+  const int result = runCommand(line, *assignments, library, port, model);
   return refused(session) ? kFailed : result;
 }
 

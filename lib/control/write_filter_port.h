@@ -7,7 +7,7 @@
 
 #include "lib/panel/register_port.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 
 class WriteFilterPort final : public panel::RegisterPort {
  public:
@@ -29,4 +29,4 @@ class WriteFilterPort final : public panel::RegisterPort {
   Filter pass_;
 };
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

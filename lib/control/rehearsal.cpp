@@ -1,10 +1,10 @@
 // Trying assignments on a copy of the panel, and saying why the board cannot take one.
-#include "tools/tesselctl/rehearsal.h"
+#include "lib/control/rehearsal.h"
 
 #include "board/board_facts.h"
-#include "tools/tesselctl/write_filter_port.h"
+#include "lib/control/write_filter_port.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 namespace {
 
 using panel::PanelEvent;
@@ -77,6 +77,9 @@ std::optional<std::string> rehearse(const PanelModel& model, const LibraryState&
     if (assignment.boards == Assignment::Boards::FromRevision5 && !newer)
       return assignment.text + ": a mode of boards from revision 5; this board (revision " +
              std::to_string(revision) + ") has dual0 and dual1";
+    // The integration count is the settings file's, but only a board with the unit integrates.
+    if (assignment.integrationCount && !enabled(trial, id::kAveragingOff))
+      return assignment.text + ": the board cannot take it: no averaging unit is fitted";
     for (const PanelEvent& event : assignment.events) {
       const panel::ControlState* state = trial.state(event.id);
       const bool inRange =
@@ -90,4 +93,4 @@ std::optional<std::string> rehearse(const PanelModel& model, const LibraryState&
   return std::nullopt;
 }
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

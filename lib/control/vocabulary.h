@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 
 // By the memory-format field (register 0 bits 1-2).
 inline constexpr std::array<std::string_view, 4> kFormatWords = {"mix", "even", "odd", "frame"};
@@ -19,4 +19,4 @@ inline constexpr std::array<std::string_view, 3> kLutWords = {"off", "gamma", "i
 
 inline constexpr std::string_view onOff(bool on) { return on ? "on" : "off"; }
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

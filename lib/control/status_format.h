@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "tools/tesselctl/board_status.h"
+#include "lib/control/board_status.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 
 std::string statusText(const BoardStatus& status);
 // One JSON object (UTF-8), the same items under fixed keys; "set" holds the assignments.
 std::string statusJson(const BoardStatus& status);
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

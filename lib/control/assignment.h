@@ -1,7 +1,9 @@
-// One NAME=VALUE of `tesselctl set`: the panel events it stands for. Reading an assignment needs
+// One NAME=VALUE of `tesselctl set`: the panel events it stands for, or the settings file's
+// integration count. Reading an assignment needs
 // no board; whether the board can take it is the rehearsal's question (rehearsal.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 
 #include "lib/panel/panel_model.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 
 struct Assignment {
   // Which boards have the value: the write-page modes differ between the two generations.
@@ -18,6 +20,8 @@ struct Assignment {
   std::string text;  // as given, for messages
   std::vector<panel::PanelEvent> events;
   Boards boards = Boards::All;
+  // integration-count: the panel has no control for it; it lives in the settings file.
+  std::optional<int32_t> integrationCount;
 };
 
 // The assignment, or none with the reason in `why` (an unknown name or value).
@@ -26,4 +30,4 @@ std::optional<Assignment> readAssignment(std::string_view text, std::string& why
 // The names and values, as --help lists them.
 extern const char* const kAssignmentHelp;
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

@@ -1,15 +1,17 @@
 // Decoding the registers, probing the units as the panel does, and the assignments that give the
 // state back.
-#include "tools/tesselctl/board_status.h"
+#include "lib/control/board_status.h"
+
+#include <algorithm>
 
 #include "board/board_facts.h"
+#include "lib/control/vocabulary.h"
 #include "lib/panel/board_control.h"
 #include "lib/panel/panel_model.h"
 #include "lib/panel/settings_file.h"
 #include "platform/backend.h"
-#include "tools/tesselctl/vocabulary.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 namespace {
 
 using namespace tessel::board;
@@ -59,19 +61,19 @@ void listAssignments(BoardStatus& s) {
 
 }  // namespace
 
-BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& port) {
-  LibraryState& library = session.library();
+BoardStatus readBoardStatus(LibraryState& library, panel::RegisterPort& port,
+                            const panel::PanelIdentity& identity) {
   BoardStatus s;
-  s.board = session.identity().boardIndex;
+  s.board = identity.boardIndex;
   s.backend = platform::systemBackendName();
   s.revision = library.boardControl.boardRevision;
-  s.physicalBase = session.identity().physicalBase;
-  s.ioBase = session.identity().ioBase;
+  s.physicalBase = identity.physicalBase;
+  s.ioBase = identity.ioBase;
   for (uint16_t r = 0; r < 4; ++r) s.registers[r] = port.read8(r);
   s.registerImage = panel::readRegisterImage(port);
   decode(s);
 
-  panel::PanelModel model(library, port, session.identity());
+  panel::PanelModel model(library, port, identity);
   s.panelTemplate = model.dialogTemplate().id;
   if (s.captureRunning) {
     panel::readSettings(library.boardControl, *library.env.files);
@@ -86,8 +88,11 @@ BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& p
   s.writePage = panel::writePagePresent(port);
   s.gamma = library.boardControl.gamma;
   s.gammaFromFile = library.boardControl.settingsFromFile;
+  s.integrationCount = panel::readIntegrationCount(*library.env.files);
+  const int a = s.averagingIndex;
+  s.averagingCount = 1 << (a >= 1 && a <= 8 ? a : std::clamp(library.boardControl.averagingCountIndex, 1, 8));
   listAssignments(s);
   return s;
 }
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

@@ -1,10 +1,10 @@
 // The status for a person: one item a line.
 
+#include "lib/control/status_format.h"
+#include "lib/control/vocabulary.h"
 #include "lib/panel/settings_file.h"
-#include "tools/tesselctl/status_format.h"
-#include "tools/tesselctl/vocabulary.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 namespace {
 
 std::string yesNo(bool yes) { return yes ? "yes" : "no"; }
@@ -62,4 +62,4 @@ std::string statusText(const BoardStatus& s) {
   return text;
 }
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

@@ -1,12 +1,13 @@
 // The names and values of tesselctl's settings and the panel control each one works.
-#include "tools/tesselctl/assignment.h"
+#include "lib/control/assignment.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "tools/tesselctl/vocabulary.h"
+#include "lib/control/vocabulary.h"
+#include "lib/panel/board_control.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 namespace {
 
 using panel::PanelEvent;
@@ -62,6 +63,7 @@ struct Reading {
   std::vector<PanelEvent> events;
   Assignment::Boards boards = Assignment::Boards::All;
   std::string_view expected;  // the values the name takes, for the message when none matched
+  std::optional<int32_t> integrationCount;
 };
 
 Reading choose(std::string_view name, std::string_view value) {
@@ -129,6 +131,11 @@ Reading choose(std::string_view name, std::string_view value) {
                                              : Assignment::Boards::All;
     return {click(control), boards, {}};
   }
+  if (name == "integration-count") {
+    auto count = readInteger(value);
+    if (!count || *count < 1 || *count > panel::kMaxIntegrationFrames) return {{}, {}, "1 to 1800 (frames)"};
+    return {{}, {}, {}, *count};
+  }
   return {};
 }
 
@@ -143,7 +150,7 @@ std::optional<Assignment> readAssignment(std::string_view text, std::string& why
   const std::string_view name = text.substr(0, equals);
   const std::string_view value = text.substr(equals + 1);
   Reading reading = choose(name, value);
-  if (reading.events.empty()) {
+  if (reading.events.empty() && !reading.integrationCount) {
     if (reading.expected.empty()) {
       why = "unknown name '" + std::string(name) + "' (tesselctl --help lists them)";
     } else {
@@ -152,7 +159,7 @@ std::optional<Assignment> readAssignment(std::string_view text, std::string& why
     }
     return std::nullopt;
   }
-  return Assignment{std::string(text), std::move(reading.events), reading.boards};
+  return Assignment{std::string(text), std::move(reading.events), reading.boards, reading.integrationCount};
 }
 
 const char* const kAssignmentHelp =
@@ -174,6 +181,8 @@ const char* const kAssignmentHelp =
     "  write-page=off|exclusive0|exclusive1|dual0|dual1|samebank0|samebank1\n"
     "                                   write page (a board with the function; dual pages before\n"
     "                                   revision 5, same-bank pages from revision 5; page 1 modes\n"
-    "                                   in 8-bit precision)\n";
+    "                                   in 8-bit precision)\n"
+    "  integration-count=N              frames averaging=integrate accumulates, 1-1800 (kept in\n"
+    "                                   tessel.dfn here, as the panel keeps it)\n";
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

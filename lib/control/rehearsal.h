@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "lib/control/assignment.h"
 #include "lib/core/library_state.h"
 #include "lib/panel/panel_model.h"
 #include "lib/panel/register_port.h"
-#include "tools/tesselctl/assignment.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 
 // The first assignment the board cannot take, with the reason ("page=2: ..."); none when the
 // board takes them all. `model` is opened on `library` and `port`; neither is changed.
 std::optional<std::string> rehearse(const panel::PanelModel& model, const LibraryState& library,
                                     panel::RegisterPort& port, const std::vector<Assignment>& assignments);
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

@@ -1,39 +1,14 @@
 // The status for a program: one JSON object. Every string it holds is ASCII.
 
+#include "lib/control/json_text.h"
+#include "lib/control/status_format.h"
+#include "lib/control/vocabulary.h"
 #include "lib/panel/settings_file.h"
-#include "tools/tesselctl/status_format.h"
-#include "tools/tesselctl/vocabulary.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out += text;
-  out += '"';
-  return out;
-}
-
 std::string hexString(uint32_t value, int digits) { return quoted(panel::formatHex(value, digits)); }
-
-std::string boolean(bool value) { return value ? "true" : "false"; }
-
-// Members in the order given, one a line.
-class JsonObject {
- public:
-  JsonObject& add(std::string_view key, const std::string& value) {
-    text_ += (text_.empty() ? "{\n" : ",\n") + std::string(indent_, ' ') + quoted(key) + ": " + value;
-    return *this;
-  }
-  std::string close(int outerIndent) const {
-    return text_ + "\n" + std::string(static_cast<size_t>(outerIndent), ' ') + "}";
-  }
-  explicit JsonObject(int indent) : indent_(static_cast<size_t>(indent)) {}
-
- private:
-  std::string text_;
-  size_t indent_;
-};
 
 }  // namespace
 
@@ -87,4 +62,4 @@ std::string statusJson(const BoardStatus& s) {
   return json.close(0) + "\n";
 }
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/panel/panel_session.h"
+#include "lib/core/library_state.h"
+#include "lib/panel/panel_model.h"
+#include "lib/panel/register_port.h"
 
-namespace tessel::tools::ctl {
+namespace tessel::control {
 
 struct BoardStatus {
   int32_t board = 0;
@@ -32,6 +34,7 @@ struct BoardStatus {
   bool cameraConnect = false;
   bool captureRunning = false;
   int averagingIndex = 0;  // 0 off, 1-8 average of 2^index, 9 integrate
+  int averagingCount = 2;  // the count averaging=average uses: the current one, else the panel's
   double gamma = 0;        // the gamma the panel would use: the settings file's, else the default
   bool gammaFromFile = false;
   int writePageMode = 0;
@@ -44,15 +47,17 @@ struct BoardStatus {
     bool fullMemory = false;
   };
   std::optional<Units> units;
-  bool writePage = false;  // read, never probed
+  bool writePage = false;        // read, never probed
+  int32_t integrationCount = 0;  // frames an integrating capture takes (the settings file's)
 
   // The assignments that give a board of the same kind this state, in an order set accepts.
   std::vector<std::string> assignments;
 };
 
-// Reads the status of the bound board through `port` (the session's, or one in front of it).
-// Without a running capture it opens the panel model on the board (the probes write registers 1
-// and 2 and put them back; register 0 is not written).
-BoardStatus readBoardStatus(panel::PanelSession& session, panel::RegisterPort& port);
+// Reads the status of the board bound in `library` through `port` (the library's, or one in front
+// of it). Without a running capture it opens the panel model on the board (the probes write
+// registers 1 and 2 and put them back; register 0 is not written).
+BoardStatus readBoardStatus(LibraryState& library, panel::RegisterPort& port,
+                            const panel::PanelIdentity& identity);
 
-}  // namespace tessel::tools::ctl
+}  // namespace tessel::control
