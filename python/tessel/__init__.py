@@ -306,8 +306,6 @@ class Board:
 
     def _depth(self):
         """Bytes a pixel for the next frame: 16 when the board stores 10 bits."""
-        if not _library.has("tessel_get"):  # TEMPORARY until the controls API lands
-            return 16
         return 16 if self.get("precision") == "10" else 8
 
     def _copy_out(self, call, pointer, depth):

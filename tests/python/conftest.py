@@ -31,10 +31,13 @@ def run(program, *args, env=None, check=True):
 
 
 def registers(board=0):
-    """Registers 0 to 3 of a board as `tesselsim status` shows them."""
+    """Registers 0 to 3 of a board as `tesselsim status` shows them, without register 0's bit 7
+    (the field toggle, which moves as programs read the board)."""
     status = run("tesselsim", "status")
     section = status.split(f"board {board}:", 1)[1]
-    return tuple(int(v, 16) for v in re.search(r"registers: (\S+) (\S+) (\S+) (\S+)", section).groups())
+    values = [int(v, 16) for v in re.search(r"registers: (\S+) (\S+) (\S+) (\S+)", section).groups()]
+    values[0] &= 0x7F
+    return tuple(values)
 
 
 def run_python(code, cwd, env):
