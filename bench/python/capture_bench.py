@@ -1,20 +1,22 @@
 """The Python package's costs beside numpy's own, as rows for bench/run.sh's table.
 
-    PYTHONPATH=build/python python3 bench/python/capture_bench.py build/bin/tesselsim
+    PYTHONPATH=build/python python3 bench/python/capture_bench.py build/bin/tesselsim \
+        build/bench/libcopy_out_stand_in.so
 
-Copy-out: a stream's frame that the board has already captured, taken from the stream
-(board.frames(), whose copy-out capture() shares: a fresh array, the library's tessel_stream_next
-into it, the frame's info), beside numpy's copy of the same (512, 640) view of frame memory
-(np.array(board.page(p))). The simulated capture is left out by waiting, on the real clock, until
-the board has captured the next frame (45 ms, more than a frame) before each timed call: what is
-timed is the copy-out and the bookkeeping around it. Both start from cold caches (a 16 MB buffer
-is written before each), take turns round by round, and the ratio is the median of the rounds'.
+capture()'s copy-out: on the simulated board the process that captures also computes the frame,
+work a real board does itself, so a capture's time is mostly the simulation's. After one real
+capture, capture() is timed with the library's tessel_capture replaced by a stand-in that does
+only its copy-out part (copy_out_row says how), beside numpy's own copy of the same (512, 640) view of
+frame memory (np.array(board.page(0)), a fresh array as capture()'s is). The two take turns batch
+by batch (5 calls) for the rounds; times are medians, the ratio the median of the rounds' ratios.
 
 board.memory: making the 2 MB view, beside numpy's copy of the window it shows (goal: under 1 %,
 which no copy can meet).
 """
 
+import ctypes
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -30,73 +32,78 @@ def row(operation, ours, reference, reference_ns, ratio, goal):
     print(f"row\t{operation}\t{ours:.1f}\t{reference}\t{reference_ns:.1f}\t{ratio:.3f}\t{goal:.2f}", flush=True)
 
 
-def timed(call):
-    start = time.perf_counter_ns()
-    call()
-    return time.perf_counter_ns() - start
-
-
-def batched(call, count):
+def timed(call, count=1):
     start = time.perf_counter_ns()
     for _ in range(count):
         call()
     return (time.perf_counter_ns() - start) / count
 
 
-def compare(operation, reference, goal, ours_call, reference_call, count=1, before=None):
-    """Rounds of `count` calls each, ours and the reference taking turns; medians."""
-    ours_ns, reference_ns, ratios = [], [], []
-    for i in range(ROUNDS):
-        pair = []
-        for call in (ours_call, reference_call) if i % 2 == 0 else (reference_call, ours_call):
-            if before:
-                before()
-            pair.append(batched(call, count))
-        ours, ref = pair if i % 2 == 0 else pair[::-1]
-        ours_ns.append(ours)
-        reference_ns.append(ref)
-        ratios.append(ours / ref)
-    row(operation, statistics.median(ours_ns), reference, statistics.median(reference_ns), statistics.median(ratios),
-        goal)
-
-
-def main(tesselsim):
-    work = tempfile.mkdtemp(prefix="tessel-python-bench-")
-    os.environ["TESSEL_SIM_DIR"] = work
-    os.environ["TESSEL_SIM_CLOCK"] = "real"
-    subprocess.run([tesselsim, "init"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([tesselsim, "input", "scene"], check=True, stdout=subprocess.DEVNULL)
+def copy_out_row(board, stand_in_path):
+    """capture() of the frame a real capture left in page 0, the capture left out: the package's
+    tessel_capture is replaced for the run by copy_out_stand_in (bench/python), the library's own
+    copy-out (capture::copyFrameOut, built from its source) of that page into the array capture()
+    gives, with the frame's info. Everything capture() does around it (the fresh array, the call
+    through ctypes, the checks) runs as it is."""
     import tessel
+    from tessel import _library
 
-    scratch = np.empty(16 << 20, np.uint8)
+    lib = _library.lib
+    real = lib.tessel_capture
+    board.capture()  # a frame in page 0; and the precision asked, as every later capture() finds it
+    page = board.page(0)
+    stand_in_library = ctypes.CDLL(stand_in_path)
+    stand_in_library.copy_out_stand_in_page.argtypes = [ctypes.c_void_p]
+    stand_in_library.copy_out_stand_in_page(page.ctypes.data)
+    stand_in = stand_in_library.copy_out_stand_in
+    stand_in.restype, stand_in.argtypes = real.restype, real.argtypes
 
-    def cold():
-        scratch.fill(1)
+    ours, references, ratios = [], [], []
+    lib.tessel_capture = stand_in
+    try:
+        if not (board.capture() == page).all():
+            raise SystemExit("capture_bench.py: the stand-in does not copy the frame out")
+        for i in range(ROUNDS):
+            if i % 2 == 0:
+                mine, numpy_copy = timed(board.capture, 5), timed(lambda: np.array(page), 5)
+            else:
+                numpy_copy, mine = timed(lambda: np.array(page), 5), timed(board.capture, 5)
+            ours.append(mine)
+            references.append(numpy_copy)
+            ratios.append(mine / numpy_copy)
+    finally:
+        lib.tessel_capture = real
+    row("python capture(): copy-out of a captured 8-bit frame", statistics.median(ours),
+        "numpy copy of the (512, 640) page view", statistics.median(references), statistics.median(ratios), 1.2)
 
-    with tessel.Board(0) as board:
-        # A frame the board has captured, copied out by the stream; the reference copies the
-        # page the board captured its latest frame into, also after a frame's wait.
-        stream = board.frames()
-        last = next(stream)
-        pages = {}
 
-        def ours():
-            pages["last"] = next(stream).page
+def memory_row(board):
+    ours, references, ratios = [], [], []
+    for _ in range(ROUNDS):
+        made = timed(lambda: board.memory, 50)
+        copied = timed(lambda: np.array(board.memory), 2)
+        ours.append(made)
+        references.append(copied)
+        ratios.append(made / copied)
+    row("python board.memory: the 2 MB view, made", statistics.median(ours), "numpy copy of the 2 MB window",
+        statistics.median(references), statistics.median(ratios), 0.01)
 
-        def reference():
-            np.array(board.page(1 - pages.get("last", last.page)))
 
-        def settle():
-            time.sleep(0.045)
-            cold()
+def main(tesselsim, stand_in_path):
+    work = tempfile.mkdtemp(prefix="tessel-python-bench-")
+    try:
+        os.environ.update(TESSEL_SIM_DIR=work, TESSEL_SIM_CLOCK="fast", TESSEL_BACKEND="sim")
+        subprocess.run([tesselsim, "init", "--fast-clock"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([tesselsim, "input", "flat", "600"], check=True, stdout=subprocess.DEVNULL)
+        import tessel
 
-        compare("python frames(): copy-out of a captured 8-bit frame", "numpy copy of the (512, 640) page view",
-                1.2, ours, reference, before=settle)
-        stream.close()
-
-        compare("python board.memory: the 2 MB view, made", "numpy copy of the 2 MB window", 0.01,
-                lambda: board.memory, lambda: np.array(board.memory), count=20)
+        with tessel.Board(0) as board:
+            board.set(format="mix", precision=8)
+            copy_out_row(board, stand_in_path)
+            memory_row(board)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

@@ -36,6 +36,8 @@ import numpy as np
 from . import _library
 from ._library import FrameInfo as _FrameInfo
 
+_first_byte = ctypes.c_ubyte.from_buffer
+
 __all__ = ["TesselError", "Board", "Frame", "boards"]
 
 WIDTH = 640
@@ -204,8 +206,9 @@ class Board:
             raise TesselError(error.value)
         self.index = index
         self._handle = _Handle(pointer)
-        self._window = None
+        self._memory = None
         self._streaming = False
+        self._precision = None
 
     # Binding
 
@@ -220,7 +223,7 @@ class Board:
             board = tessel.Board(0)
             board.close()
         """
-        handle, self._handle, self._window = self._handle, None, None
+        handle, self._handle, self._memory = self._handle, None, None
         if handle is not None and self._streaming:
             _library.lib.tessel_stream_stop(handle.pointer)
         self._streaming = False
@@ -298,6 +301,7 @@ class Board:
         pointer = self._pointer()
         message = ctypes.create_string_buffer(1024)
         status = function(pointer, " ".join(words).encode("utf-8"), message, len(message))
+        self._precision = None
         if status != 0:
             text = message.value.decode("utf-8", "replace")
             raise TesselError(status, text or _describe(status))
@@ -305,20 +309,21 @@ class Board:
     # Frames
 
     def _depth(self):
-        """Bytes a pixel for the next frame: 16 when the board stores 10 bits."""
-        return 16 if self.get("precision") == "10" else 8
+        """Bits a pixel to ask the library for: 16 when the board stores 10 bits. The precision is
+        asked of the board once and then kept from what the frames tell (``set`` asks again)."""
+        if self._precision is None:
+            self._precision = int(self.get("precision"))
+        return 16 if self._precision == 10 else 8
 
     def _copy_out(self, call, pointer, depth):
         array = np.empty((LINES, WIDTH), np.uint16 if depth == 16 else np.uint8)
         info = _FrameInfo()
-        status = call(pointer, array.ctypes.data, array.strides[0], array.nbytes, depth, ctypes.byref(info))
+        stride = WIDTH * depth // 8
+        status = call(pointer, _first_byte(array), stride, stride * LINES, depth, info)
         if status != 0:
             raise TesselError(status)
-        if info.bits == 10 and depth == 8:
-            # The precision changed between the question and the capture (another program set
-            # it): the upper 8 bits are all this frame has, given as 10-bit levels.
-            array = array.astype(np.uint16) << 2
-        elif info.bits == 8 and depth == 16:
+        self._precision = info.bits
+        if info.bits == 8 and depth == 16:
             array = (array >> 2).astype(np.uint8)
         if info.height != LINES:
             array = array[: info.height]
@@ -337,7 +342,12 @@ class Board:
             print(picture.dtype, picture.shape, picture.mean())
         """
         pointer = self._pointer()
-        return self._copy_out(_library.lib.tessel_capture, pointer, self._depth())[0]
+        depth = self._depth()
+        array, info = self._copy_out(_library.lib.tessel_capture, pointer, depth)
+        if info.bits == 10 and depth == 8:
+            # Another program set 10-bit precision since: the frame's 8 bits are not all it has.
+            array, info = self._copy_out(_library.lib.tessel_capture, pointer, 16)
+        return array
 
     def frames(self, n=None):
         """Frames at the video rate: an iterator of :class:`Frame`, ``n`` of them or without end.
@@ -366,7 +376,11 @@ class Board:
             while n is None or count < n:
                 self._pointer()
                 array, info = self._copy_out(_library.lib.tessel_stream_next, pointer, depth)
-                depth = 16 if info.bits == 10 else 8
+                if info.bits == 10 and depth == 8:
+                    # Another program set 10-bit precision under the stream: this frame has only
+                    # the upper 8 bits of its levels; the next ones come whole.
+                    array = array.astype(np.uint16) << 2
+                depth = self._depth()
                 count += 1
                 yield Frame(array, info)
         finally:
@@ -390,18 +404,17 @@ class Board:
 
             board.memory[0, 10, :640] = 255      # a white line 10 on page 0
         """
-        window = self._window
-        if window is None:
+        memory = self._memory
+        if memory is None:
             pointer = self._pointer()
             function = _need("tessel_memory")
             size = ctypes.c_size_t(0)
             address = function(pointer, ctypes.byref(size))
             if not address:
                 raise TesselError(_E_INVALID, f"board {self.index} has no frame memory mapped")
-            window = self._window = _Window(self._handle, address, size.value)
-        elif self._handle is None:
-            self._pointer()
-        return np.asarray(window)
+            memory = self._memory = np.asarray(_Window(self._handle, address, size.value))
+        # A view of its own for each caller, so that reshaping one in place leaves the others.
+        return memory.view()
 
     def page(self, n):
         """The visible part of page ``n``: a writable view of :attr:`memory`, shape (512, 640).

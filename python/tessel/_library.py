@@ -31,15 +31,18 @@ class FrameInfo(ctypes.Structure):
 _board = ctypes.c_void_p
 _size = ctypes.c_size_t
 _text = ctypes.c_char_p
+# A frame's buffer: the first byte of a numpy array (ctypes.c_ubyte.from_buffer), passed by reference,
+# which costs less than asking the array for its address.
+_bytes = ctypes.POINTER(ctypes.c_ubyte)
 
 # name: (result, arguments). Those of the controls API may be missing from an older library; they
 # are then absent from the loaded library's attributes and the calls that need them say so.
 _SIGNATURES = {
     "tessel_open": (_board, [ctypes.c_int, ctypes.POINTER(ctypes.c_int)]),
     "tessel_close": (None, [_board]),
-    "tessel_capture": (ctypes.c_int, [_board, ctypes.c_void_p, _size, _size, ctypes.c_int, ctypes.POINTER(FrameInfo)]),
+    "tessel_capture": (ctypes.c_int, [_board, _bytes, _size, _size, ctypes.c_int, ctypes.POINTER(FrameInfo)]),
     "tessel_stream_start": (ctypes.c_int, [_board]),
-    "tessel_stream_next": (ctypes.c_int, [_board, ctypes.c_void_p, _size, _size, ctypes.c_int, ctypes.POINTER(FrameInfo)]),
+    "tessel_stream_next": (ctypes.c_int, [_board, _bytes, _size, _size, ctypes.c_int, ctypes.POINTER(FrameInfo)]),
     "tessel_stream_stop": (ctypes.c_int, [_board]),
     "tessel_strerror": (_text, [ctypes.c_int]),
     "tessel_set": (ctypes.c_int, [_board, _text, ctypes.c_char_p, _size]),

@@ -16,10 +16,18 @@ def test_a_flat_input_is_captured_as_its_level(board, level):
     assert picture.dtype == np.uint8 and picture.shape == (512, 640)
     assert (picture == level >> 2).all()  # 8-bit precision keeps the level's upper 8 bits
 
+    # Another program changes the precision between captures: the next capture follows it.
     run("tesselctl", "set", "precision=10")
     picture = board.capture()
     assert picture.dtype == np.uint16 and picture.shape == (512, 640)
     assert (picture == level).all()
+
+    run("tesselctl", "set", "precision=8")
+    picture = board.capture()
+    assert picture.dtype == np.uint8 and (picture == level >> 2).all()
+
+    board.set(precision=10)
+    assert board.capture().dtype == np.uint16
 
 
 @pytest.mark.parametrize("format, lines", [("mix", 512), ("frame", 512), ("even", 256), ("odd", 256)])
