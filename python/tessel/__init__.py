@@ -167,9 +167,12 @@ class _Handle:
         self.pointer = pointer
 
     def __del__(self):
-        if self.pointer:
-            _library.lib.tessel_close(self.pointer)
-            self.pointer = None
+        pointer, self.pointer = self.pointer, None
+        # At the interpreter's end the module may be gone before its handles; the process's end
+        # then releases the board.
+        close = getattr(getattr(_library, "lib", None), "tessel_close", None)
+        if pointer and close is not None:
+            close(pointer)
 
 
 class _Window:
@@ -284,7 +287,7 @@ class Board:
         several separated by blanks); keywords give the same with ``_`` for ``-`` in the name
         (``write_page="exclusive0"``), True/False for on/off and numbers as numbers. All are
         checked before any is applied, then applied in order (positional ones first). A refusal
-        raises :class:`TesselError` with code -11 and tesselctl's reason, and writes nothing.
+        raises :class:`TesselError` with code -11 and tesselctl's reason, and changes nothing.
 
         Example::
 
@@ -442,8 +445,9 @@ class Board:
             raise TesselError(code, f"{os.fspath(path)}: {_describe(code)}")
 
     def save(self, path):
-        """Writes frame memory to a file of the kit: an 8-bit BMP of the frame when ``path`` ends
-        in ``.bmp`` (the library's ``csavedibm``), else the raw frame image (``grabstore``).
+        """Writes the access page's frame to a file of the kit: an 8-bit BMP when ``path`` ends in
+        ``.bmp`` (the library's ``csavedibm``), else the raw frame image (``grabstore``), as the
+        ``grabstore`` program does.
 
         Example::
 
@@ -456,8 +460,9 @@ class Board:
             self._file(_library.lib.grabstore, path)
 
     def load(self, path):
-        """Reads a file of the kit back into frame memory: BMP when ``path`` ends in ``.bmp``
-        (``cloaddibm``), else a raw frame image (``grabrestore``).
+        """Reads a file of the kit into the access page: BMP when ``path`` ends in ``.bmp``
+        (``cloaddibm``), else a raw frame image (``grabrestore``), as the ``grabrestore`` program
+        does.
 
         Example::
 
