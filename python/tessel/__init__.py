@@ -30,6 +30,7 @@ and :meth:`Board.page` are views of frame memory itself and say so.
 import ctypes
 import json
 import os
+import weakref
 
 import numpy as np
 
@@ -38,7 +39,7 @@ from ._library import FrameInfo as _FrameInfo
 
 _first_byte = ctypes.c_ubyte.from_buffer
 
-__all__ = ["TesselError", "Board", "Frame", "boards"]
+__all__ = ["TesselError", "Board", "Frame", "FrameStream", "boards"]
 
 WIDTH = 640
 """Pixels in a frame line."""
@@ -159,6 +160,78 @@ class Frame:
                 f"{self.array.shape[1]}x{self.array.shape[0]} {self.bits}-bit>")
 
 
+def _no_stream():
+    return None
+
+
+class FrameStream:
+    """The iterator :meth:`Board.frames` gives: :class:`Frame` after :class:`Frame` of a stream.
+
+    The stream stops when its frames are all given, when :meth:`close` is called (also by a
+    ``with`` block's end, or when the iterator is collected) and when the board is closed.
+
+    Example::
+
+        with board.frames() as stream:
+            for frame in stream:
+                if frame.array.mean() > 100:
+                    break
+    """
+
+    def __init__(self, board, depth, n):
+        self._board = board
+        self._handle = board._handle  # the stream holds the handle it streams from
+        self._depth = depth
+        self._left = n
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if self._handle is None:
+            self._board._pointer()  # raises when it was the board's close that ended the stream
+            raise StopIteration
+        if self._left is not None and self._left <= 0:
+            self.close()
+            raise StopIteration
+        board = self._board
+        pointer = board._pointer()
+        array, info = board._copy_out(_library.lib.tessel_stream_next, pointer, self._depth)
+        if info.bits == 10 and self._depth == 8:
+            # Another program set 10-bit precision under the stream: this frame has only the
+            # upper 8 bits of its levels; the next ones come whole.
+            array = array.astype(np.uint16) << 2
+        self._depth = 16 if info.bits == 10 else 8
+        if self._left is not None:
+            self._left -= 1
+        return Frame(array, info)
+
+    def close(self):
+        """Stops the stream; the iteration ends. Closing twice does nothing.
+
+        Example::
+
+            stream = board.frames()
+            first = next(stream)
+            stream.close()
+        """
+        handle, self._handle = self._handle, None
+        if handle is not None:
+            _library.lib.tessel_stream_stop(handle.pointer)
+            if self._board._stream() is self:
+                self._board._stream = _no_stream
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        if getattr(self, "_handle", None) is not None and getattr(_library, "lib", None) is not None:
+            self.close()
+
+
 class _Handle:
     """The library's board handle. It is released once nothing needs it: neither the Board
     (until close()) nor any view of frame memory, whose mapping the handle holds."""
@@ -210,7 +283,7 @@ class Board:
         self.index = index
         self._handle = _Handle(pointer)
         self._memory = None
-        self._streaming = False
+        self._stream = _no_stream  # the stream under way, weakly: a stream dropped stops itself
         self._precision = None
 
     # Binding
@@ -226,10 +299,10 @@ class Board:
             board = tessel.Board(0)
             board.close()
         """
-        handle, self._handle, self._memory = self._handle, None, None
-        if handle is not None and self._streaming:
-            _library.lib.tessel_stream_stop(handle.pointer)
-        self._streaming = False
+        stream = self._stream()
+        if stream is not None:
+            stream.close()
+        self._handle = self._memory = None
 
     @property
     def closed(self):
@@ -355,8 +428,9 @@ class Board:
     def frames(self, n=None):
         """Frames at the video rate: an iterator of :class:`Frame`, ``n`` of them or without end.
 
-        The stream stops when the iteration ends, is broken off, or the iterator is closed or
-        collected, and when the board is closed. Frames the program was too slow for are missed
+        The stream starts at once and stops when the iteration ends, when the iterator (a
+        :class:`FrameStream`) is closed or collected (as a loop that breaks off drops it), and
+        when the board is closed. Frames the program was too slow for are missed
         and counted (:attr:`Frame.missed`); a stream overwrites pages 0 and 1 (or the usual page).
 
         Example::
@@ -369,27 +443,9 @@ class Board:
         status = _library.lib.tessel_stream_start(pointer)
         if status != 0:
             raise TesselError(status)
-        self._streaming = True
-        return self._stream(pointer, depth, n)
-
-    def _stream(self, pointer, depth, n):
-        handle = self._handle
-        try:
-            count = 0
-            while n is None or count < n:
-                self._pointer()
-                array, info = self._copy_out(_library.lib.tessel_stream_next, pointer, depth)
-                if info.bits == 10 and depth == 8:
-                    # Another program set 10-bit precision under the stream: this frame has only
-                    # the upper 8 bits of its levels; the next ones come whole.
-                    array = array.astype(np.uint16) << 2
-                depth = self._depth()
-                count += 1
-                yield Frame(array, info)
-        finally:
-            if self._handle is handle and self._streaming:
-                self._streaming = False
-                _library.lib.tessel_stream_stop(pointer)
+        stream = FrameStream(self, depth, n)
+        self._stream = weakref.ref(stream)
+        return stream
 
     # Frame memory
 

@@ -62,6 +62,13 @@ def test_frames_count_their_sequence_and_stop_the_stream_when_left(board):
     stream = board.frames()
     next(stream)
     stream.close()
+    assert list(stream) == []
+    board.capture()
+    # Started and never iterated: dropped, it stops too.
+    board.frames()
+    board.capture()
+    with board.frames() as stream:
+        next(stream)
     board.capture()
 
 
