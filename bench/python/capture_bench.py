@@ -29,7 +29,8 @@ ROUNDS = int(os.environ.get("TESSEL_BENCH_ROUNDS", "61"))
 
 
 def row(operation, ours, reference, reference_ns, ratio, goal):
-    print(f"row\t{operation}\t{ours:.1f}\t{reference}\t{reference_ns:.1f}\t{ratio:.3f}\t{goal:.2f}", flush=True)
+    print(f"row\t{operation}\t{ours:.1f}\t{reference}\t{reference_ns:.1f}\t{ratio:.3f}\t{goal:.2f}",
+          flush=True)
 
 
 def timed(call, count=1):
@@ -74,7 +75,8 @@ def copy_out_row(board, stand_in_path):
     finally:
         lib.tessel_capture = real
     row("python capture(): copy-out of a captured 8-bit frame", statistics.median(ours),
-        "numpy copy of the (512, 640) page view", statistics.median(references), statistics.median(ratios), 1.2)
+        "numpy copy of the (512, 640) page view", statistics.median(references), statistics.median(ratios),
+        1.2)
 
 
 def memory_row(board):

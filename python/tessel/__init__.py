@@ -95,7 +95,8 @@ def _describe(code):
 
 def _need(name):
     if not _library.has(name):
-        raise TesselError(_E_INVALID, f"the library at {_library.path} has no {name}: it is older than this package")
+        raise TesselError(_E_INVALID,
+                          f"the library at {_library.path} has no {name}: it is older than this package")
     return getattr(_library.lib, name)
 
 
@@ -486,7 +487,8 @@ class Board:
         """
         memory = self.memory
         if not 0 <= n < memory.shape[0]:
-            raise TesselError(_E_INVALID, f"page {n} is outside frame memory (pages 0 to {memory.shape[0] - 1})")
+            raise TesselError(_E_INVALID,
+                              f"page {n} is outside frame memory (pages 0 to {memory.shape[0] - 1})")
         return memory[n, :, :WIDTH]
 
     # Files

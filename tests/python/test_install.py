@@ -43,7 +43,8 @@ def test_the_readme_example_captures_and_writes_a_png(board, tmp_path):
 
 def test_an_installed_package_finds_the_installed_library(tmp_path):
     prefix = tmp_path / "prefix"
-    done = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", str(prefix)], capture_output=True, text=True)
+    done = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", str(prefix)], capture_output=True,
+                          text=True)
     assert done.returncode == 0, done.stdout + done.stderr
     site = prefix / "lib" / "python3" / "dist-packages"
     assert (site / "tessel" / "__init__.py").is_file()
