@@ -18,6 +18,14 @@ if [[ -z $python ]]; then
   echo "skipped: no python3 with numpy and pytest (scripts/setup.sh installs python3-numpy and python3-pytest)"
   exit 77
 fi
+# A library built with the sanitizers needs their runtime first in the process: the interpreter
+# is not built with it, so it is preloaded (and leaks are not looked for: the interpreter keeps
+# its objects to the end on purpose).
+asan_runtime=$(ldd "$build_dir/lib/libtessel.so" | awk '/libasan|libclang_rt.asan/ { print $3; exit }')
+if [[ -n $asan_runtime ]]; then
+  export LD_PRELOAD=$asan_runtime${LD_PRELOAD:+:$LD_PRELOAD}
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+fi
 export PYTHONPATH=$build_dir/python
 export PYTHONDONTWRITEBYTECODE=1
 export TESSEL_TEST_BUILD_DIR=$build_dir TESSEL_TEST_SOURCE_DIR=$source_dir
