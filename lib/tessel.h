@@ -217,7 +217,8 @@ TESSEL_API int tessel_status_json(tessel_board* board, char* json, size_t size);
 
 /* `tesselctl list --json`'s array (every board: index, backend, revision, panel, memory in bytes,
  * units, I/O base, physical base, state), same convention. Needs no open board; each board is
- * bound for the moment it is read. TESSEL_E_NO_DRIVER when the driver cannot be opened. */
+ * bound for the moment it is read. TESSEL_E_NO_DRIVER when the driver cannot be opened,
+ * TESSEL_E_REMOVED when it refused a request that tells whether a board is there. */
 TESSEL_API int tessel_boards_json(char* json, size_t size);
 
 /* The board's 2 MB frame-memory window (TESSEL_WINDOW_SIZE bytes: four pages of 512 lines of 1024
@@ -227,8 +228,9 @@ TESSEL_API void* tessel_memory(tessel_board* board, size_t* size);
 
 /* Makes this handle's board the one the older exports (grabstore, grabrestore, csavedibm,
  * cloaddibm, vmwr_b, outb, ...) work on, as setacsfrm would bind it, so that a program holding a
- * handle can save and load the kit's files. The binding lasts until another one replaces it; the
- * handle must stay open while the older exports use it. TESSEL_OK or TESSEL_E_INVALID. */
+ * handle can save and load the kit's files. The binding lasts until another one replaces it or the
+ * handle is closed; closing it leaves the older exports as before any binding (they then touch no
+ * memory). TESSEL_OK or TESSEL_E_INVALID. */
 TESSEL_API int tessel_bind(tessel_board* board);
 
 #ifdef __cplusplus

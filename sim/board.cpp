@@ -285,7 +285,8 @@ bool Board::writeRegisters(uint16_t offset, uint32_t value, int width) {
     advanceLocked(now);
     if (startsCapture) beginCapture(static_cast<uint32_t>((state.load() & ~keep) | put), now);
     std::tie(before, written) = store(now);
-    if (averagingFitted()) noteIntegration(registerByte(before, 2), registerByte(written, 2), now);
+    const bool latched = (keep >> 16 & 0xFF) != 0 && (registerByte(written, 2) & kAveragingWrite) != 0;
+    if (averagingFitted()) noteIntegration(registerByte(before, 2), registerByte(written, 2), latched, now);
   }
   if (!startsCapture || clock_ != ClockMode::Real) return true;
   // The engine is started once the capture is there to be found: one started before would find
@@ -315,9 +316,12 @@ void Board::writeLut(uint16_t offset, uint32_t value, int width) {
   }
 }
 
-void Board::noteIntegration(uint8_t before, uint8_t after, uint32_t now) {
+void Board::noteIntegration(uint8_t before, uint8_t after, bool latched, uint32_t now) {
   auto& c = record_->capture;
-  if (!integrating(before) && integrating(after)) {
+  // The integrate code latched (written with the write bit) starts the window, also over a code
+  // that already integrates: a program that leaves the board integrating between captures starts
+  // each one's window afresh, so it sums its count of frames and not the time since the last.
+  if (integrating(after) && (!integrating(before) || latched)) {
     sharedField(c.integrationField).store(now);
   } else if (integrating(before) && !integrating(after)) {
     sharedField(c.integratedFrames).store((now - sharedField(c.integrationField).load()) / 2);

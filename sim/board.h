@@ -84,7 +84,8 @@ class Board {
   void advanceLocked(uint32_t now);
   // Under the capture lock: fixes what the capture that `registers` start will do.
   void beginCapture(uint32_t registers, uint32_t now);
-  void noteIntegration(uint8_t before, uint8_t after, uint32_t now);
+  // `latched`: the write put register 2 with its write bit, which latches the code anew.
+  void noteIntegration(uint8_t before, uint8_t after, bool latched, uint32_t now);
   // The frames that result `index` of the running capture takes (a one-shot capture has result 0
   // only), and the memory format the capture writes in.
   CaptureFrames framesOfResult(uint64_t state, uint32_t index) const;

@@ -33,7 +33,8 @@ const char* const kUsage =
     "                 make a fresh machine (default: one board, revision 5, all units)\n"
     "  unplug         unload the driver: opening the device fails\n"
     "  plug           load the driver again\n"
-    "  status         show the configuration, the faults that are on, the capture engine\n"
+    "  status [--json]\n"
+    "                 show the configuration, the faults that are on, the capture engine\n"
     "                 (started again if a capture runs without it) and the registers\n"
     "  fault [NAME [on|off]]\n"
     "                 make the board fail on purpose as a fault below says (NAME alone:\n"
@@ -51,7 +52,10 @@ const char* const kUsage =
     "                 run the capture engine, which the board starts itself when a capture\n"
     "                 needs it; it ends when no capture runs\n"
     "  monitor [--board N]\n"
-    "                 a window showing the board's video output, as register 0 selects it\n";
+    "                 a window showing the board's video output, as register 0 selects it\n"
+    "\n"
+    "options: --help, --version\n"
+    "exit status: 0 done, 1 what was asked failed, 2 usage error (nothing was done)\n";
 
 // The faults' part of the usage, from the catalogue.
 void printFaultHelp(std::FILE* out) {
@@ -70,9 +74,19 @@ void printFaultHelp(std::FILE* out) {
   }
 }
 
+// The exit statuses, as tesselctl's: 1 when what was asked failed, 2 for a command line that
+// cannot be read (nothing was done).
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "tesselsim: %s\n", message.c_str());
-  return 1;
+  return kFailed;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "tesselsim: %s\n", message.c_str());
+  return kUsageError;
 }
 
 bool parseNumber(const char* text, long low, long high, uint32_t& out) {
@@ -91,7 +105,7 @@ int init(int argc, char** argv) {
       const char* value = argv[++i];
       bool ok = arg == "--boards" ? parseNumber(value, 1, kMaxBoards, config.boardCount)
                                   : parseNumber(value, 0, 255, config.board.revision);
-      if (!ok) return fail("bad value for " + arg + ": " + value);
+      if (!ok) return usageError("bad value for " + arg + ": " + value);
     } else if (arg == "--no-averaging-unit") {
       config.board.averagingUnit = 0;
       config.board.extendedUnit = 0;
@@ -104,7 +118,7 @@ int init(int argc, char** argv) {
     } else if (arg == "--fast-clock") {
       config.clock = ClockMode::Fast;
     } else {
-      return fail("unknown option for init: " + arg);
+      return usageError("unknown option for init: " + arg);
     }
   }
   std::string error;
@@ -177,7 +191,101 @@ std::string describeEngine(Machine& machine) {
   return "not running (no capture runs)";
 }
 
-int status() {
+// A string as a JSON string: the store's path and a picture's file name may hold any byte but
+// NUL; control characters are escaped, the rest passes as it is.
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string hexText(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+const char* boolean(bool value) { return value ? "true" : "false"; }
+
+// The status for a program: one JSON object, the board fields under tesselctl's names and words.
+std::string statusJson(Machine& machine) {
+  static const char* const kFormats[] = {"mix", "even", "odd", "frame"};
+  static const char* const kSources[] = {"none", "live", "frame", "superimpose"};
+  std::string faults;
+  for (const FaultInfo& f : faultCatalogue())
+    faults += std::string(faults.empty() ? "" : ", ") + jsonString(f.name) + ": " +
+              jsonString(faultState(f, machine.faults(), machine.refusePeriod()));
+  std::string realBoards;
+  for (const auto& b : platform::pci::boardDevices(platform::pci::listPciDevices(platform::pci::sysfsRoot())))
+    realBoards += std::string(realBoards.empty() ? "" : ", ") + jsonString(b.address.text());
+  std::string text = "{\n";
+  text += "  \"store\": " + jsonString(machine.directory()) + ",\n";
+  text += "  \"driver_loaded\": " + std::string(boolean(machine.plugged())) + ",\n";
+  text += "  \"clock\": \"" + std::string(machine.clock() == ClockMode::Fast ? "fast" : "real") + "\",\n";
+  text += "  \"engine\": " + jsonString(describeEngine(machine)) + ",\n";
+  text += "  \"faults\": {" + faults + "},\n";
+  text += "  \"real_boards\": [" + realBoards + "],\n";
+  text += "  \"boards\": [";
+  for (uint32_t i = 0; i < machine.boardCount(); ++i) {
+    Board& board = machine.board(i);
+    const BoardConfig& c = board.config();
+    const uint32_t regs = board.peek(0, 4);  // looking must not move the fast clock
+    const uint8_t r0 = regs & 0xFF, r1 = (regs >> 8) & 0xFF;
+    const InputRecord input = board.input();
+    std::string inputText;
+    switch (static_cast<InputKind>(input.kind)) {
+      case InputKind::Flat:
+        inputText = "{\"kind\": \"flat\", \"level\": " + std::to_string(input.level) + "}";
+        break;
+      case InputKind::Picture:
+        inputText = "{\"kind\": \"picture\", \"file\": " + jsonString(input.name) + "}";
+        break;
+      default:
+        inputText = "{\"kind\": \"scene\"}";
+    }
+    char pci[16];
+    std::snprintf(pci, sizeof pci, "%02x:%02x.0", pciBusOf(i), pciDeviceOf(i));
+    text +=
+        std::string(i == 0 ? "\n" : ",\n") + "    {\n" + "      \"index\": " + std::to_string(i) + ",\n" +
+        "      \"revision\": " + std::to_string(c.revision) + ",\n" + "      \"pci\": \"" + pci + "\",\n" +
+        "      \"io_base\": \"" + hexText(ioBaseOf(i), 4) + "\",\n" + "      \"physical_base\": \"" +
+        hexText(physicalBaseOf(i), 8) + "\",\n" +
+        "      \"memory\": " + std::to_string(c.fullMemory ? board::kWindowSize : board::kWindowSize / 2) +
+        ",\n" + "      \"units\": {\"averaging\": " + boolean(c.averagingUnit) +
+        ", \"extended_counts\": " + boolean(c.averagingUnit && c.extendedUnit) +
+        ", \"write_page\": " + boolean(c.writePage) + ", \"full_memory\": " + boolean(c.fullMemory) + "},\n" +
+        "      \"registers\": [" + std::to_string(r0) + ", " + std::to_string(r1) + ", " +
+        std::to_string((regs >> 16) & 0xFF) + ", " + std::to_string(regs >> 24) + "],\n" +
+        "      \"memory_format\": \"" + kFormats[(r0 >> 1) & 3] + "\",\n" + "      \"display_source\": \"" +
+        kSources[(r0 >> 3) & 3] + "\",\n" + "      \"access_page\": " + std::to_string(r1 & 3) + ",\n" +
+        "      \"precision\": " + ((r1 & 0x10) ? "10" : "8") + ",\n" +
+        "      \"capture\": " + jsonString(describeCapture(board, r0)) + ",\n" +
+        "      \"input\": " + inputText + "\n" + "    }";
+  }
+  text += machine.boardCount() == 0 ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
+}
+
+int status(bool json) {
+  if (json) {
+    std::string error;
+    auto machine = Machine::open(storeDirectory(), error);
+    if (!machine) return fail(error);
+    const std::string text = statusJson(*machine);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
   printRealBoards();
   std::string error;
   auto machine = Machine::open(storeDirectory(), error);
@@ -221,21 +329,21 @@ int fault(int argc, char** argv) {
                   faultState(f, machine->faults(), machine->refusePeriod()).c_str());
     return 0;
   }
-  if (argc > 4) return fail("fault takes a name and a state (tesselsim --help)");
+  if (argc > 4) return usageError("fault takes a name and a state (tesselsim --help)");
   const FaultInfo* f = findFault(argv[2]);
-  if (f == nullptr) return fail(std::string("unknown fault '") + argv[2] + "' (tesselsim --help)");
+  if (f == nullptr) return usageError(std::string("unknown fault '") + argv[2] + "' (tesselsim --help)");
   std::string state = argc == 4 ? argv[3] : "on";
   if (f->bit) {
     if (state != "on" && state != "off")
-      return fail("fault " + std::string(f->name) + " is on or off, not " + state);
+      return usageError("fault " + std::string(f->name) + " is on or off, not " + state);
     machine->setFault(*f->bit, state == "on");
   } else {
     uint32_t period = 0;
     if (state == "on" || state == "every") {
       period = 1;
     } else if (state != "off" && !parseNumber(state.c_str(), 1, 0x7FFFFFFF, period)) {
-      return fail("fault " + std::string(f->name) + " is every, a number N (every Nth request) or off, not " +
-                  state);
+      return usageError("fault " + std::string(f->name) +
+                        " is every, a number N (every Nth request) or off, not " + state);
     }
     machine->setRefusePeriod(period);
   }
@@ -251,7 +359,9 @@ int input(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--board" && i + 1 < argc) {
       if (!parseNumber(argv[++i], 0, kMaxBoards - 1, boardIndex))
-        return fail(std::string("bad value for --board: ") + argv[i]);
+        return usageError(std::string("bad value for --board: ") + argv[i]);
+    } else if (arg.starts_with("--")) {
+      return usageError("unknown option for input: " + arg);
     } else {
       words.push_back(arg);
     }
@@ -263,14 +373,14 @@ int input(int argc, char** argv) {
     record.kind = static_cast<uint32_t>(InputKind::Scene);
   } else if (words.size() == 2 && words[0] == "flat") {
     if (!parseNumber(words[1].c_str(), 0, kMaxInputLevel, record.level))
-      return fail("a flat level is 0 to 1023: " + words[1]);
+      return usageError("a flat level is 0 to 1023: " + words[1]);
     record.kind = static_cast<uint32_t>(InputKind::Flat);
   } else if (words.size() == 2 && words[0] == "file") {
     if (!readPictureFile(words[1], picture, error)) return fail(error);
     record.kind = static_cast<uint32_t>(InputKind::Picture);
     std::snprintf(record.name, sizeof record.name, "%s", words[1].c_str());
   } else {
-    return fail("input takes scene, flat LEVEL or file PICTURE (tesselsim --help)");
+    return usageError("input takes scene, flat LEVEL or file PICTURE (tesselsim --help)");
   }
   auto machine = Machine::open(storeDirectory(), error);
   if (!machine) return fail(error);
@@ -283,7 +393,7 @@ int engine(int argc, char** argv) {
   bool detach = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--detach") != 0)
-      return fail(std::string("unknown option for engine: ") + argv[i]);
+      return usageError(std::string("unknown option for engine: ") + argv[i]);
     detach = true;
   }
   std::string error;
@@ -301,14 +411,14 @@ int dump(int argc, char** argv) {
       const char* value = argv[++i];
       bool ok = arg == "--board" ? parseNumber(value, 0, kMaxBoards - 1, boardIndex)
                                  : parseNumber(value, 0, board::kPageCount - 1, page);
-      if (!ok) return fail("bad value for " + arg + ": " + value);
+      if (!ok) return usageError("bad value for " + arg + ": " + value);
     } else if (path == nullptr && !arg.empty() && arg[0] != '-') {
       path = argv[i];
     } else {
-      return fail("unknown option for dump: " + arg);
+      return usageError("unknown option for dump: " + arg);
     }
   }
-  if (path == nullptr) return fail("dump needs a file name (tesselsim --help)");
+  if (path == nullptr) return usageError("dump needs a file name (tesselsim --help)");
   std::string error;
   auto machine = Machine::open(storeDirectory(), error);
   if (!machine) return fail(error);
@@ -344,23 +454,41 @@ int monitor(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::FILE* out = argc < 2 ? stderr : stdout;
-    std::fputs(kUsage, out);
-    printFaultHelp(out);
-    return argc < 2 ? 2 : 0;
+  // --help and --version anywhere before a "--" answer alone, as tesselctl's do; a command's own
+  // arguments are the monitor's to read.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0 && std::strcmp(argv[1], "monitor") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      printFaultHelp(stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tesselsim (Tessel) %s\n", TESSEL_VERSION);
+      return 0;
+    }
+  }
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    printFaultHelp(stderr);
+    return kUsageError;
   }
   std::string command = argv[1];
+  if (command.starts_with("-")) return usageError("unknown option '" + command + "' (tesselsim --help)");
   if (command == "init") return init(argc, argv);
   if (command == "unplug" || command == "plug") {
-    if (argc > 2) return fail(command + " takes no options");
+    if (argc > 2) return usageError(command + " takes no options");
     return plug(command == "plug");
   }
-  if (command == "status") return status();
+  if (command == "status") {
+    const bool json = argc > 2 && std::strcmp(argv[2], "--json") == 0;
+    if (argc > (json ? 3 : 2))
+      return usageError(std::string("status: unexpected '") + argv[json ? 3 : 2] + "'");
+    return status(json);
+  }
   if (command == "dump") return dump(argc, argv);
   if (command == "fault") return fault(argc, argv);
   if (command == "input") return input(argc, argv);
   if (command == "engine") return engine(argc, argv);
   if (command == "monitor") return monitor(argc, argv);
-  return fail("unknown command '" + command + "' (tesselsim --help)");
+  return usageError("unknown command '" + command + "' (tesselsim --help)");
 }

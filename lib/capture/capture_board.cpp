@@ -98,8 +98,20 @@ CaptureBoard::CaptureBoard(std::unique_ptr<LibraryState> library, int32_t index)
       watch_(port_),
       window_(reinterpret_cast<const uint8_t*>(library_->frame.memoryBase)) {}
 
+void CaptureBoard::bindProcess(LibraryState& process) {
+  setAccessFrame(process, library_->frame.memoryBase, library_->frame.ioBase, library_->frame.driverHandle);
+  boundProcess_ = &process;
+}
+
 CaptureBoard::~CaptureBoard() {
   if (streaming_) streamStop();
+  // The process still bound to this board loses it: the window and the driver handle go now.
+  if (boundProcess_ != nullptr && boundProcess_->frame.driverHandle == library_->frame.driverHandle &&
+      boundProcess_->frame.memoryBase == library_->frame.memoryBase) {
+    boundProcess_->frame.driverHandle = 0;
+    boundProcess_->mappedWindow = 0;
+    boundProcess_->windowReleased = true;
+  }
   closeFrame(*library_, library_->frame.memoryBase);
 }
 

@@ -71,6 +71,10 @@ class CaptureBoard {
   int32_t index() const { return index_; }
   // The 2 MB frame-memory window as this binding maps it (TESSEL_WINDOW_SIZE bytes).
   uint8_t* memory() const { return reinterpret_cast<uint8_t*>(library_->frame.memoryBase); }
+  // Makes `process` (the library's process-wide state, which the older exports work on) use this
+  // board, as setacsfrm binds one. Closing this board undoes it while it is still in force, so
+  // that the older exports then behave as before binding instead of touching a released window.
+  void bindProcess(LibraryState& process);
 
  private:
   CaptureBoard(std::unique_ptr<LibraryState> library, int32_t index);
@@ -88,6 +92,7 @@ class CaptureBoard {
 
   std::unique_ptr<LibraryState> library_;
   int32_t index_;
+  LibraryState* boundProcess_ = nullptr;
   panel::LibraryRegisterPort port_;
   BoardWatch watch_;
   const uint8_t* window_ = nullptr;

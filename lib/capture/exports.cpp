@@ -78,4 +78,17 @@ TESSEL_API int tessel_stream_stop(tessel_board* board) {
 
 TESSEL_API const char* tessel_strerror(int status) { return tessel::capture::statusText(status); }
 
+TESSEL_API void* tessel_memory(tessel_board* board, size_t* size) {
+  const bool open = board != nullptr && board->board;
+  if (size != nullptr) *size = open ? TESSEL_WINDOW_SIZE : 0;
+  return open ? board->board->memory() : nullptr;
+}
+
+TESSEL_API int tessel_bind(tessel_board* board) {
+  return tessel::capture::guardedBoard(board, [](CaptureBoard& b) {
+    b.bindProcess(tessel::libraryState());
+    return static_cast<int>(TESSEL_OK);
+  });
+}
+
 }  // extern "C"

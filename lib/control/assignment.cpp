@@ -63,7 +63,6 @@ struct Reading {
   std::vector<PanelEvent> events;
   Assignment::Boards boards = Assignment::Boards::All;
   std::string_view expected;  // the values the name takes, for the message when none matched
-  std::optional<int32_t> integrationCount;
 };
 
 Reading choose(std::string_view name, std::string_view value) {
@@ -131,11 +130,6 @@ Reading choose(std::string_view name, std::string_view value) {
                                              : Assignment::Boards::All;
     return {click(control), boards, {}};
   }
-  if (name == "integration-count") {
-    auto count = readInteger(value);
-    if (!count || *count < 1 || *count > panel::kMaxIntegrationFrames) return {{}, {}, "1 to 1800 (frames)"};
-    return {{}, {}, {}, *count};
-  }
   return {};
 }
 
@@ -149,8 +143,16 @@ std::optional<Assignment> readAssignment(std::string_view text, std::string& why
   }
   const std::string_view name = text.substr(0, equals);
   const std::string_view value = text.substr(equals + 1);
+  // The integration count is no panel control: it goes to the settings file.
+  if (name == "integration-count") {
+    auto count = readInteger(value);
+    if (count && *count >= 1 && *count <= panel::kMaxIntegrationFrames)
+      return Assignment{std::string(text), {}, Assignment::Boards::All, *count};
+    why = std::string(text) + ": unknown value; integration-count takes 1 to 1800 (frames)";
+    return std::nullopt;
+  }
   Reading reading = choose(name, value);
-  if (reading.events.empty() && !reading.integrationCount) {
+  if (reading.events.empty()) {
     if (reading.expected.empty()) {
       why = "unknown name '" + std::string(name) + "' (tesselctl --help lists them)";
     } else {
@@ -159,7 +161,7 @@ std::optional<Assignment> readAssignment(std::string_view text, std::string& why
     }
     return std::nullopt;
   }
-  return Assignment{std::string(text), std::move(reading.events), reading.boards, reading.integrationCount};
+  return Assignment{std::string(text), std::move(reading.events), reading.boards, std::nullopt};
 }
 
 const char* const kAssignmentHelp =

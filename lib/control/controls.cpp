@@ -9,8 +9,10 @@
 #include "lib/control/vocabulary.h"
 #include "lib/core/binding.h"
 #include "lib/core/library_state.h"
+#include "lib/panel/board_control.h"
 #include "lib/panel/panel_board.h"
 #include "lib/panel/settings_file.h"
+#include "lib/tessel.h"
 
 namespace tessel::control {
 namespace {
@@ -80,6 +82,13 @@ SetOutcome applyAssignments(panel::PanelModel& model, LibraryState& library, pan
   return {};
 }
 
+bool captureOnce(panel::PanelModel& model, LibraryState& library, panel::RegisterPort& port) {
+  model.handle(panel::PanelEvent::click(panel::id::kOneShot));
+  if (library.boardControl.averagingIndex == board::kIntegrateIndex)
+    port.write8(board::kRegister2, panel::averagingCode(board::kIntegrateIndex) | board::kAveragingWrite);
+  return model.captureEnded();
+}
+
 std::optional<std::string> controlValue(const BoardStatus& s, std::string_view name, std::string& why) {
   const int a = s.averagingIndex;
   if (name == "format") return std::string(kFormatWords[s.memoryFormat]);
@@ -108,15 +117,21 @@ std::optional<std::string> controlValue(const BoardStatus& s, std::string_view n
   return std::nullopt;
 }
 
-bool listBoards(const Environment& environment, bool platformIsNt, std::vector<ListedBoard>& boards) {
+int listBoards(const Environment& environment, bool platformIsNt, std::vector<ListedBoard>& boards) {
   boards.clear();
   for (int32_t index = 0; index < kMaxBoards; ++index) {
     LibraryState library(environment, platformIsNt);
     uintptr_t window = 0;
     uint16_t io = 0;
-    if (openFrame(library, board::kDeviceId, index, &window, &io) == 0) return false;
+    if (openFrame(library, board::kDeviceId, index, &window, &io) == 0) return TESSEL_E_NO_DRIVER;
     if (io == 0xFFFF || window == ~uintptr_t{0} || window == 0) {
+      // The library reads a refused request as a missing board: the driver is asked again.
+      const bool refused =
+          platformIsNt && !boundDriver(library)
+                               .readBaseAddress(board::kDeviceId, static_cast<uint32_t>(index), 1)
+                               .has_value();
       closeFrame(library, window);
+      if (refused) return TESSEL_E_REMOVED;
       break;
     }
     panel::preparePanel(library, index);
@@ -128,10 +143,10 @@ bool listBoards(const Environment& environment, bool platformIsNt, std::vector<L
     boards.push_back(std::move(listed));
     closeFrame(library, window);
   }
-  return true;
+  return TESSEL_OK;
 }
 
-bool listSystemBoards(std::vector<ListedBoard>& boards) {
+int listSystemBoards(std::vector<ListedBoard>& boards) {
   const LibraryState& process = libraryState();
   return listBoards(Environment{process.env.drivers, process.env.ports, process.env.files},
                     process.platformIsNt, boards);

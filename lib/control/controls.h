@@ -37,6 +37,12 @@ struct SetOutcome {
 SetOutcome applyAssignments(panel::PanelModel& model, LibraryState& library, panel::RegisterPort& port,
                             const std::vector<Assignment>& assignments);
 
+// One shot, as the panel's button takes it, on `model` opened on the board. The one shot ends an
+// integrating mode (register 2 written off after it); since the registers are all that a later
+// command (or the capture calls) finds of the mode, it is latched again, as the panel keeps it in
+// its settings. False when the board did not end the capture within its bound.
+bool captureOnce(panel::PanelModel& model, LibraryState& library, panel::RegisterPort& port);
+
 // The names `get` knows: every name `set` takes.
 inline constexpr std::array<std::string_view, 15> kControlNames = {
     "format", "precision", "display", "aux-image",  "position-correction",
@@ -62,10 +68,12 @@ struct ListedBoard {
 };
 
 // The boards 0, 1, ... up to the first index without a board, each bound on a library state of its
-// own through `environment`. False when the driver cannot be opened.
-bool listBoards(const Environment& environment, bool platformIsNt, std::vector<ListedBoard>& boards);
+// own through `environment`. TESSEL_OK; TESSEL_E_NO_DRIVER when the driver cannot be opened;
+// TESSEL_E_REMOVED when the driver refused the request that tells whether a board is there (a
+// refusal is not told as the end of the list; only the NT path can tell it).
+int listBoards(const Environment& environment, bool platformIsNt, std::vector<ListedBoard>& boards);
 // The same through the process's driver, ports and files.
-bool listSystemBoards(std::vector<ListedBoard>& boards);
+int listSystemBoards(std::vector<ListedBoard>& boards);
 
 // `tesselctl list --json`: an array of one object a board (index, backend, revision, panel, memory
 // in bytes, units, I/O base, physical base, state); and the same for a person, a line a board.

@@ -5,7 +5,6 @@
 #include "lib/capture/board_handle.h"
 #include "lib/control/controls.h"
 #include "lib/control/status_format.h"
-#include "lib/core/binding.h"
 #include "lib/core/c_boundary.h"
 #include "lib/panel/panel_board.h"
 
@@ -107,27 +106,13 @@ TESSEL_API int tessel_boards_json(char* json, size_t size) {
   copyOut("", json, size);
   try {
     std::vector<control::ListedBoard> boards;
-    if (!control::listSystemBoards(boards)) return TESSEL_E_NO_DRIVER;
+    if (const int status = control::listSystemBoards(boards); status != TESSEL_OK) return status;
     return lengthOut(control::boardsJson(boards), json, size);
   } catch (const std::bad_alloc&) {
     return TESSEL_E_NO_MEMORY;
   } catch (...) {
     return TESSEL_E_INVALID;
   }
-}
-
-TESSEL_API void* tessel_memory(tessel_board* board, size_t* size) {
-  const bool open = board != nullptr && board->board;
-  if (size != nullptr) *size = open ? TESSEL_WINDOW_SIZE : 0;
-  return open ? board->board->memory() : nullptr;
-}
-
-TESSEL_API int tessel_bind(tessel_board* board) {
-  return guardedBoard(board, [](CaptureBoard& b) -> int {
-    const tessel::AccessFrame& frame = b.library().frame;
-    tessel::setAccessFrame(tessel::libraryState(), frame.memoryBase, frame.ioBase, frame.driverHandle);
-    return TESSEL_OK;
-  });
 }
 
 }  // extern "C"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "lib/core/frame_layout.h"
@@ -124,6 +126,29 @@ TEST(CaptureBoard, AnIntegratingCaptureSumsTheFramesAndKeepsTheMode) {
   ASSERT_EQ(rig.board->capture(buffer.destination(), info), TESSEL_OK);
   EXPECT_GE(buffer.pixel(100, 100), 400u);
   EXPECT_EQ(rig.store.reg(2) & TESSEL_REG2_CODE, TESSEL_AVERAGING_INTEGRATE);
+}
+
+// The board stays integrating between captures, yet each capture sums the settings file's count,
+// however long the mode was held before it.
+TEST(CaptureBoard, EachIntegratingCaptureSumsTheCountOnly) {
+  CaptureRig rig;
+  connectInput(rig.store, sim::InputKind::Flat, 100);
+  rig.setFormat(TESSEL_FORMAT_MIX, true);
+  std::ofstream(rig.store.dir() + "/tessel.dfn") << "PORT_D0=00070000\nINTG_NO=00000003\nGAMMA=2.20\n";
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(rig.store.dir());
+  rig.store.setReg(2, TESSEL_AVERAGING_INTEGRATE | TESSEL_REG2_WRITE);
+  for (int capture = 0; capture < 2; ++capture) {
+    // The mode held for many frames before the capture.
+    sim::Board& board = rig.store.machine().board(0);
+    const uint32_t start = board.field();
+    while (board.field() - start < 40) board.read(0, 1);  // the fast clock moves with reads
+    FrameBuffer buffer(512, 16, 1280);
+    FrameInfo info;
+    ASSERT_EQ(rig.board->capture(buffer.destination(), info), TESSEL_OK);
+    EXPECT_EQ(buffer.pixel(100, 100), 300u) << "capture " << capture;
+  }
+  std::filesystem::current_path(cwd);
 }
 
 // A stream alternates the write pages and leaves register 3 as it found it; its frames carry

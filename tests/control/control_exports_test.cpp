@@ -200,8 +200,15 @@ TEST(ControlExports, MemoryIsTheHandlesWindowAndBindServesTheOlderExports) {
   EXPECT_EQ(tessel_bind(nullptr), TESSEL_E_INVALID);
   EXPECT_EQ(tessel_memory(nullptr, &size), nullptr);
   EXPECT_EQ(size, 0u);
-  ASSERT_EQ(tessel_bind(rig.board), TESSEL_OK);
+
+  // Closed while bound: the older exports touch the released window no more.
   tessel_close(second);
+  vmwr_b(9, 0x22);
+  EXPECT_EQ(vmrd_b(9), 0);
+  EXPECT_EQ(rig.store.frame(1)[9], 0x11);
+  ASSERT_EQ(tessel_bind(rig.board), TESSEL_OK);
+  vmwr_b(9, 0x33);
+  EXPECT_EQ(rig.store.frame(0)[9], 0x33);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "lib/control/status_format.h"
 #include "lib/panel/settings_file.h"
+#include "lib/tessel.h"
 #include "tests/panel/panel_rig.h"
 
 namespace tessel::test {
@@ -44,7 +45,9 @@ SetOutcome set(PanelRig& rig, const std::vector<std::string>& texts) {
 }
 
 control::BoardStatus status(PanelRig& rig) {
-  rig.library.boardControl = BoardControlState{.boardRevision = rig.library.boardControl.boardRevision};
+  const int revision = rig.library.boardControl.boardRevision;
+  rig.library.boardControl = BoardControlState{};  // a new process starts with the initial state
+  rig.library.boardControl.boardRevision = revision;
   return control::readBoardStatus(rig.library, rig.port, rig.identity());
 }
 
@@ -265,7 +268,7 @@ TEST(ControlList, EveryBoardWithItsUnitsAndState) {
   SimLibrary library(store, true);
   store.setReg(0, TESSEL_REG0_CAPTURE_START | TESSEL_REG0_CONTINUOUS, 2);  // board 2 captures
   std::vector<control::ListedBoard> boards;
-  ASSERT_TRUE(control::listBoards(library.state().env, true, boards));
+  ASSERT_EQ(control::listBoards(library.state().env, true, boards), TESSEL_OK);
   ASSERT_EQ(boards.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(boards[i].status.board, static_cast<int32_t>(i));
@@ -284,6 +287,13 @@ TEST(ControlList, EveryBoardWithItsUnitsAndState) {
             std::string::npos)
       << text;
   EXPECT_EQ(control::boardsJson({}), "[]\n");
+
+  // A driver that refuses requests is not a machine without boards; one that is gone is no driver.
+  store.machine().setRefusePeriod(1);
+  EXPECT_EQ(control::listBoards(library.state().env, true, boards), TESSEL_E_REMOVED);
+  store.machine().setRefusePeriod(0);
+  store.machine().setPlugged(false);
+  EXPECT_EQ(control::listBoards(library.state().env, true, boards), TESSEL_E_NO_DRIVER);
 }
 
 }  // namespace

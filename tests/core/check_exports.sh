@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The shared library's exports, checked both ways: every function the public header declares is
 # exported (except those on the list of exports not built yet, which must not be), nothing but
-# them is exported as a C name, and the only C++ names exported are the private seams and the
-# simulated board that the kit's own programs reach through the library.
+# them is exported as a C name, and the only C++ names exported are the private seams, the
+# simulated board, the panel model and the controls that the kit's own programs reach through the
+# library.
 set -euo pipefail
 library=$1 map=$2 header=$3 unbuilt_list=$4
 # An empty list (every export built) is no error: grep finding nothing must not end the script.
@@ -30,7 +31,7 @@ built=$(comm -12 <(echo "$unbuilt") <(echo "$c_names"))
 [[ -z "$built" ]] || report "exported now, take off $unbuilt_list: $built"
 stray=$(comm -23 <(echo "$unbuilt") <(echo "$declared"))
 [[ -z "$stray" ]] || report "on $unbuilt_list but not declared: $stray"
-private='^((vtable|typeinfo|typeinfo name|VTT|guard variable) for )?tessel::(platform|sim|panel)::'
+private='^((vtable|typeinfo|typeinfo name|VTT|guard variable) for )?tessel::(platform|sim|panel|control)::'
 foreign=$(grep -vE "$private" <<<"$cxx_names" || true)
 [[ -z "$foreign" ]] || report "C++ names exported outside the private namespaces: $foreign"
 

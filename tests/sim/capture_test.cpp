@@ -178,6 +178,25 @@ TEST(SimCapture, AveragingNFramesTakesNFramesAndKeepsAFlatLevel) {
   }
 }
 
+// A program that leaves the board integrating between captures latches the code again for the
+// next one: the window starts at that write, not when the code was first written.
+TEST(SimCapture, LatchingTheIntegrateCodeAgainStartsTheWindowAfresh) {
+  SimStore store;
+  connectInput(store, sim::InputKind::Flat, 100);
+  sim::Board& board = store.machine().board(0);
+  store.setReg(1, kTenBitPrecision);
+  store.setReg(2, 0x0F);
+  waitFrames(board, 20);
+  store.setReg(2, 0x0F);
+  waitFrames(board, 3);
+  store.setReg(2, 0x08);
+  waitFrames(board, 1);
+  store.setReg(2, 0x18);
+  captureOnce(board, kMix);
+  const uint8_t* pixel = store.frame() + 7 * 2048 + 2 * 9;
+  EXPECT_EQ(pixel[0] | pixel[1] << 8, 300) << "three frames since the code was latched again";
+}
+
 // The integrating one shot as the control panel runs it: hold code 7 for some frames, close the
 // window, then capture what the unit summed.
 TEST(SimCapture, IntegrationSumsTheHeldFramesAndSaturates) {

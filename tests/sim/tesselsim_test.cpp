@@ -14,6 +14,7 @@
 #include "sim/device.h"
 #include "sim/faults.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/tools/python_json.h"
 #include "tests/tools/run_program.h"
 
 namespace tessel::test {
@@ -120,10 +121,13 @@ TEST(Tesselsim, DumpWritesThePageAsMemoryHoldsIt) {
     ASSERT_EQ(0, std::memcmp(bytes.data() + header.size() + line * 640, page2 + line * 1024, 640)) << line;
 }
 
-TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
+TEST(Tesselsim, BadCommandLinesAreUsageErrorsAndFailuresFail) {
   SimStore store;
-  const std::vector<std::vector<std::string>> cases = {
+  // A command line that cannot be read: status 2, nothing done, as tesselctl's.
+  const std::vector<std::vector<std::string>> usageErrors = {
       {"frobnicate"},
+      {"--colour"},
+      {"--colour", "status"},
       {"init", "--boards", "9"},
       {"init", "--boards", "x"},
       {"init", "--colour"},
@@ -133,19 +137,66 @@ TEST(Tesselsim, BadCommandLinesSayWhyAndFail) {
       {"fault", "refuse-requests", "sometimes"},
       {"fault", "capture-stuck", "on", "now"},
       {"unplug", "now"},
+      {"status", "--colour"},
+      {"status", "--json", "now"},
+      {"input", "flat", "2000"},
+      {"input", "--colour", "scene"},
+      {"engine", "--now"},
       {"dump"},
       {"dump", "x", "--page", "4"},
-      {"dump", store.dir() + "/no/such/dir/x.pgm"},
+      {"dump", "x", "--colour"},
   };
-  for (const auto& arguments : cases) {
+  for (const auto& arguments : usageErrors) {
     ProgramResult result = tesselsim(arguments);
-    EXPECT_EQ(result.status, 1) << arguments[0];
+    EXPECT_EQ(result.status, 2) << arguments[0] << " " << arguments.back();
     EXPECT_EQ(result.errors.rfind("tesselsim: ", 0), 0u) << result.errors;
   }
   EXPECT_EQ(store.machine().faults(), 0u) << "a refused fault command changes nothing";
   EXPECT_EQ(store.machine().refusePeriod(), 0u);
+  // What was asked failed: status 1.
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"dump", store.dir() + "/no/such/dir/x.pgm"}, {"dump", "x.pgm", "--board", "3"}}) {
+    ProgramResult result = tesselsim(arguments);
+    EXPECT_EQ(result.status, 1) << arguments.back();
+    EXPECT_EQ(result.errors.rfind("tesselsim: ", 0), 0u) << result.errors;
+  }
   EXPECT_EQ(tesselsim({}).status, 2) << "no command: usage on standard error";
-  EXPECT_EQ(tesselsim({"--help"}).status, 0);
+  ProgramResult help = tesselsim({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("status [--json]"), std::string::npos);
+  EXPECT_EQ(tesselsim({"status", "--help"}).status, 0) << "--help anywhere answers alone";
+}
+
+TEST(Tesselsim, VersionAndStatusJsonForPrograms) {
+  sim::MachineConfig config = SimStore::defaultConfig();
+  config.boardCount = 2;
+  config.board.revision = 4;
+  config.board.fullMemory = false;
+  SimStore store(config);
+  ProgramResult version = tesselsim({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "tesselsim (Tessel) 1.0.0\n");
+  EXPECT_EQ(tesselsim({"init", "--version"}).output, version.output) << "anywhere, as tesselctl's";
+
+  store.setReg(0, static_cast<uint8_t>(TESSEL_FORMAT_SEPARATE_ODD | TESSEL_DISPLAY_LIVE), 1);
+  store.setReg(1, TESSEL_REG1_TEN_BIT | TESSEL_REG1_LATCH, 1);
+  ASSERT_EQ(tesselsim({"input", "flat", "321", "--board", "1"}).status, 0);
+  ASSERT_EQ(tesselsim({"fault", "write-page-lost", "on"}).status, 0);
+  ProgramResult status = tesselsim({"status", "--json"});
+  ASSERT_EQ(status.status, 0) << status.errors;
+  const std::vector<std::string> lines = pythonJson(
+      store.dir(), status.output,
+      {"d['store'] == sys.argv[0].rsplit('/', 1)[0], d['driver_loaded'], d['clock'], "
+       "d['faults']['write-page-lost'], "
+       "d['faults']['board-removed'], len(d['boards'])",
+       "[(b['index'], b['revision'], b['io_base'], b['memory'], b['units']['full_memory']) for b in "
+       "d['boards']]",
+       "' '.join(str(d['boards'][1][k]) for k in ('memory_format', 'display_source', 'precision', 'capture', "
+       "'input'))"});
+  ASSERT_EQ(lines.size(), 3u) << status.output;
+  EXPECT_EQ(lines[0], "True True fast on off 2");
+  EXPECT_EQ(lines[1], "[(0, 4, 'D000', 1048576, False), (1, 4, 'D100', 1048576, False)]");
+  EXPECT_EQ(lines[2], "odd live 10 idle {'kind': 'flat', 'level': 321}");
 }
 
 TEST(Tesselsim, StatusLooksWithoutMovingTheFastClock) {
@@ -308,21 +359,22 @@ TEST(Tesselsim, InputChoosesWhatTheBoardCapturesAndStatusShowsIt) {
   writeFile(notPicture, "hello");
   std::string cut = store.dir() + "/cut.pgm";
   writeFile(cut, "P5 640 480 255\n\x01\x02");
-  const std::vector<std::vector<std::string>> refused = {
-      {"input"},
-      {"input", "flat"},
-      {"input", "flat", "1024"},
-      {"input", "flat", "-1"},
-      {"input", "file"},
-      {"input", "file", store.dir() + "/missing.png"},
-      {"input", "file", notPicture},
-      {"input", "file", cut},
-      {"input", "scene", "--board", "3"},
-      {"input", "colour"},
+  // Usage errors (2) and pictures or boards that are not there (1).
+  const std::vector<std::pair<std::vector<std::string>, int>> refused = {
+      {{"input"}, 2},
+      {{"input", "flat"}, 2},
+      {{"input", "flat", "1024"}, 2},
+      {{"input", "flat", "-1"}, 2},
+      {{"input", "file"}, 2},
+      {{"input", "file", store.dir() + "/missing.png"}, 1},
+      {{"input", "file", notPicture}, 1},
+      {{"input", "file", cut}, 1},
+      {{"input", "scene", "--board", "3"}, 1},
+      {{"input", "colour"}, 2},
   };
-  for (const auto& arguments : refused) {
+  for (const auto& [arguments, exitStatus] : refused) {
     ProgramResult result = tesselsim(arguments);
-    EXPECT_EQ(result.status, 1) << arguments.back();
+    EXPECT_EQ(result.status, exitStatus) << arguments.back();
     EXPECT_EQ(result.errors.rfind("tesselsim: ", 0), 0u) << result.errors;
   }
   EXPECT_NE(tesselsim({"status"}).output.find("  input: scene"), std::string::npos)

@@ -145,8 +145,10 @@ int setControls(const std::vector<Assignment>& assignments, LibraryState& librar
 // Every board the driver serves, each bound for the moment it is read.
 int listBoards(bool json) {
   std::vector<ListedBoard> boards;
-  if (!listSystemBoards(boards)) {
-    printError(std::string("the board driver cannot be opened (") + board::kDriverFileName + ")");
+  if (const int status = listSystemBoards(boards); status != TESSEL_OK) {
+    printError(status == TESSEL_E_NO_DRIVER
+                   ? std::string("the board driver cannot be opened (") + board::kDriverFileName + ")"
+                   : std::string("the driver refused a request that tells whether a board is there"));
     return kFailed;
   }
   printOut(json ? boardsJson(boards) : boardsText(boards));
@@ -225,8 +227,7 @@ int runCommand(const CommandLine& line, const std::vector<Assignment>& assignmen
       return setControls(assignments, library, port, model);
     case Action::Capture:
       model.openOnBoard();
-      model.handle(panel::PanelEvent::click(panel::id::kOneShot));
-      if (!model.captureEnded()) {
+      if (!captureOnce(model, library, port)) {
         printError("the board did not end the capture within its frames and some to spare");
         return kFailed;
       }
