@@ -1,7 +1,7 @@
 """Binding, errors, frame memory and the kit's files."""
 
 import gc
-import json
+import os
 import pydoc
 
 import numpy as np
@@ -19,6 +19,12 @@ def read_pgm(path):
     assert fields[0] == b"P5" and fields[3] == b"255"
     width, height = int(fields[1]), int(fields[2])
     return np.frombuffer(fields[4][: width * height], np.uint8).reshape(height, width)
+
+
+def mappings_of_the_board():
+    """Mappings of the simulated board's files in this process."""
+    with open("/proc/self/maps") as maps:
+        return sum(os.environ["TESSEL_SIM_DIR"] in line for line in maps)
 
 
 def test_a_board_that_is_not_there_raises_with_the_library_code():
@@ -52,8 +58,15 @@ def test_use_after_close_raises_and_an_old_view_stays_safe(board):
     # The views made before keep the mapping: reading and writing them touches no unmapped memory.
     view[0, 0, 0] = 7
     assert view[0, 0, 0] == 7 and page.sum() >= 0
-    del view, page
+    # The last view gone, the handle is released and its window unmapped.
     gc.collect()
+    held = mappings_of_the_board()
+    del view
+    gc.collect()
+    assert mappings_of_the_board() == held
+    del page
+    gc.collect()
+    assert mappings_of_the_board() < held
 
 
 def test_a_stream_under_way_stops_when_the_board_closes(board):
