@@ -27,21 +27,21 @@ extern "C" {
 #define TESSEL_VENDOR_ID 0x1D7A
 
 /* Error codes returned by cgeterr(). */
-#define TESSEL_ERR_TEN_BIT_MODE 1      /* the board is in 10-bit precision */
-#define TESSEL_ERR_OUTSIDE_FRAME 2     /* the rectangle or position lies outside the frame */
-#define TESSEL_ERR_FILE_OPEN 3         /* a file cannot be created or opened */
-#define TESSEL_ERR_FILE_READ 4         /* a read or seek failed, or the file is too short */
-#define TESSEL_ERR_FILE_WRITE 5        /* fewer bytes were written than asked */
-#define TESSEL_ERR_NO_MEMORY 6         /* a working buffer cannot be allocated */
-#define TESSEL_ERR_PALETTE_TOO_LARGE 7 /* a BMP declares more than 256 palette entries */
-#define TESSEL_ERR_END_OF_FILE 8       /* a raw image ended early */
+#define TESSEL_ERR_TEN_BIT_MODE 1       /* the board is in 10-bit precision */
+#define TESSEL_ERR_OUTSIDE_FRAME 2      /* the rectangle or position lies outside the frame */
+#define TESSEL_ERR_FILE_OPEN 3          /* a file cannot be created or opened */
+#define TESSEL_ERR_FILE_READ 4          /* a read or seek failed, or the file is too short */
+#define TESSEL_ERR_FILE_WRITE 5         /* fewer bytes were written than asked */
+#define TESSEL_ERR_NO_MEMORY 6          /* a working buffer cannot be allocated */
+#define TESSEL_ERR_PALETTE_TOO_LARGE 7  /* a BMP declares more than 256 palette entries */
+#define TESSEL_ERR_END_OF_FILE 8        /* a raw image ended early */
 
 /* Binding. setacsfrm takes the driver handle (intptr_t) as the first argument of its variable
  * part. frmOpen returns the driver handle, 0 when the driver cannot be opened; a missing board
  * gives memory base all ones and I/O base 0xFFFF. */
 TESSEL_API int32_t setacsfrm(uintptr_t memoryBase, uint16_t ioBase, ...);
 TESSEL_API int32_t setacsfvb(uintptr_t memoryBase, uint16_t ioBase, intptr_t handle);
-TESSEL_API intptr_t frmOpen(int32_t deviceId, int32_t boardIndex, uintptr_t* memoryBase, uint16_t* ioBase);
+TESSEL_API intptr_t frmOpen(int32_t deviceId, int32_t boardIndex, uintptr_t *memoryBase, uint16_t *ioBase);
 TESSEL_API int32_t frmClose(uintptr_t memoryBase);
 TESSEL_API uint32_t GetPCI(int32_t offset, int32_t boardIndex);
 TESSEL_API int32_t cgeterr(void);
@@ -79,21 +79,21 @@ TESSEL_API uint32_t tessel_indw(void) __asm__("indw");
 #endif
 
 /* Image files: the raw frame image and 8-bit BMP. */
-TESSEL_API int32_t grabstore(const char* path);
-TESSEL_API int32_t grabrestore(const char* path);
-TESSEL_API int32_t csavedibm(const char* path, int32_t x, int32_t y, int32_t w, int32_t h);
-TESSEL_API int32_t cloaddibm(const char* path, int32_t x, int32_t y, int32_t w, int32_t h);
+TESSEL_API int32_t grabstore(const char *path);
+TESSEL_API int32_t grabrestore(const char *path);
+TESSEL_API int32_t csavedibm(const char *path, int32_t x, int32_t y, int32_t w, int32_t h);
+TESSEL_API int32_t cloaddibm(const char *path, int32_t x, int32_t y, int32_t w, int32_t h);
 
 /* Drawing. mode / type: 0 XOR, 1 OR, 2 SET, 3 SET (grabpaint) or box fill (text). */
 TESSEL_API int32_t grabpaint(int32_t x, int32_t y, int32_t w, int32_t h, int32_t intensity, int32_t mode);
-TESSEL_API int32_t setdspfont(const void* logfont60);
-TESSEL_API int32_t strdsp(int32_t x, int32_t y, int32_t intensity, int32_t type, const char* text);
+TESSEL_API int32_t setdspfont(const void *logfont60);
+TESSEL_API int32_t strdsp(int32_t x, int32_t y, int32_t intensity, int32_t type, const char *text);
 TESSEL_API int32_t chdsp(int32_t x, int32_t y, int32_t intensity, int32_t type, int32_t code);
 
 /* Image processing. */
 TESSEL_API int32_t cconvm(const int16_t kernel[12]);
-TESSEL_API int32_t binConvrt(int32_t threshold, int32_t page, uint8_t* destination, int32_t step);
-TESSEL_API int32_t transVdata(int32_t page, uint8_t* destination, int32_t step);
+TESSEL_API int32_t binConvrt(int32_t threshold, int32_t page, uint8_t *destination, int32_t step);
+TESSEL_API int32_t transVdata(int32_t page, uint8_t *destination, int32_t step);
 TESSEL_API int32_t checkMMX(void);
 
 /* Control panel and live view. The live view's window is an X11 Window id on the display that
@@ -159,14 +159,14 @@ typedef struct tessel_frame_info {
 
 enum tessel_status {
   TESSEL_OK = 0,
-  TESSEL_E_INVALID = -1,       /* a null handle or buffer, a depth other than 8 or 16, a short stride */
-  TESSEL_E_BUFFER = -2,        /* the buffer is smaller than the frame */
-  TESSEL_E_NO_DRIVER = -3,     /* the board driver cannot be opened */
-  TESSEL_E_NO_BOARD = -4,      /* there is no board of that index */
-  TESSEL_E_REMOVED = -5,       /* the board no longer answers */
-  TESSEL_E_CAPTURE_STUCK = -6, /* the board did not end the capture within its frames */
-  TESSEL_E_NO_VIDEO = -7,      /* the field toggle stopped: no video reaches the board */
-  TESSEL_E_STREAMING = -8,     /* a capture or a control call while streaming, or a stream call out of turn */
+  TESSEL_E_INVALID = -1,        /* a null handle or buffer, a depth other than 8 or 16, a short stride */
+  TESSEL_E_BUFFER = -2,         /* the buffer is smaller than the frame */
+  TESSEL_E_NO_DRIVER = -3,      /* the board driver cannot be opened */
+  TESSEL_E_NO_BOARD = -4,       /* there is no board of that index */
+  TESSEL_E_REMOVED = -5,        /* the board no longer answers */
+  TESSEL_E_CAPTURE_STUCK = -6,  /* the board did not end the capture within its frames */
+  TESSEL_E_NO_VIDEO = -7,       /* the field toggle stopped: no video reaches the board */
+  TESSEL_E_STREAMING = -8,      /* a capture while streaming, or a stream call out of turn */
   TESSEL_E_NO_MEMORY = -9,
   TESSEL_E_OUTSIDE_MEMORY = -10, /* the frame would run past the board's frame memory */
   /* An assignment refused (unknown name or value, or one the board cannot take); nothing of the
@@ -175,19 +175,19 @@ enum tessel_status {
 };
 
 /* Binds board `index` (0, 1, ...); null on failure with the code in *error (error may be null). */
-TESSEL_API tessel_board* tessel_open(int index, int* error);
+TESSEL_API tessel_board *tessel_open(int index, int *error);
 /* Stops a stream and releases the binding; a null handle is ignored. */
-TESSEL_API void tessel_close(tessel_board* board);
+TESSEL_API void tessel_close(tessel_board *board);
 /* One frame with the board's settings (memory format, precision, averaging or integration). */
-TESSEL_API int tessel_capture(tessel_board* board, void* dst, size_t stride, size_t size, int depth,
-                              tessel_frame_info* info);
-TESSEL_API int tessel_stream_start(tessel_board* board);
+TESSEL_API int tessel_capture(tessel_board *board, void *dst, size_t stride, size_t size, int depth,
+                              tessel_frame_info *info);
+TESSEL_API int tessel_stream_start(tessel_board *board);
 /* The next frame of the stream: waits for it (bounded) and copies it out. */
-TESSEL_API int tessel_stream_next(tessel_board* board, void* dst, size_t stride, size_t size, int depth,
-                                  tessel_frame_info* info);
-TESSEL_API int tessel_stream_stop(tessel_board* board);
+TESSEL_API int tessel_stream_next(tessel_board *board, void *dst, size_t stride, size_t size, int depth,
+                                  tessel_frame_info *info);
+TESSEL_API int tessel_stream_stop(tessel_board *board);
 /* A sentence for a TESSEL_* status; never null. */
-TESSEL_API const char* tessel_strerror(int status);
+TESSEL_API const char *tessel_strerror(int status);
 
 /* Controls: the board's settings in tesselctl's words, with tesselctl's checks and register writes
  * (the same module serves tesselctl, so the two give identical results). The names and values are
@@ -204,34 +204,34 @@ TESSEL_API const char* tessel_strerror(int status);
  * calls take it from. TESSEL_OK, or TESSEL_E_CONTROL when one is refused (or the settings file
  * cannot be written) and nothing was applied; `message` (may be null) then receives tesselctl's
  * text of the refusal, and "" on success. */
-TESSEL_API int tessel_set(tessel_board* board, const char* assignments, char* message, size_t message_size);
+TESSEL_API int tessel_set(tessel_board *board, const char *assignments, char *message, size_t message_size);
 
 /* The value of control `name` as `set` takes it ("frame", "10", "on", ...) into `value`.
  * TESSEL_OK; TESSEL_E_CONTROL for an unknown name and for "lut", whose registers cannot be read;
  * TESSEL_E_BUFFER when the value was cut to fit. */
-TESSEL_API int tessel_get(tessel_board* board, const char* name, char* value, size_t value_size);
+TESSEL_API int tessel_get(tessel_board *board, const char *name, char *value, size_t value_size);
 
 /* `tesselctl status --json`'s object as UTF-8 JSON text. Like snprintf: returns the length the
  * whole text needs (without the NUL), or a negative TESSEL_E_* code; writes at most `size` bytes. */
-TESSEL_API int tessel_status_json(tessel_board* board, char* json, size_t size);
+TESSEL_API int tessel_status_json(tessel_board *board, char *json, size_t size);
 
 /* `tesselctl list --json`'s array (every board: index, backend, revision, panel, memory in bytes,
  * units, I/O base, physical base, state), same convention. Needs no open board; each board is
  * bound for the moment it is read. TESSEL_E_NO_DRIVER when the driver cannot be opened,
  * TESSEL_E_REMOVED when it refused a request that tells whether a board is there. */
-TESSEL_API int tessel_boards_json(char* json, size_t size);
+TESSEL_API int tessel_boards_json(char *json, size_t size);
 
 /* The board's 2 MB frame-memory window (TESSEL_WINDOW_SIZE bytes: four pages of 512 lines of 1024
  * bytes) as this handle maps it, valid until tessel_close; null (and *size 0) for a null handle.
  * `size` may be null. */
-TESSEL_API void* tessel_memory(tessel_board* board, size_t* size);
+TESSEL_API void *tessel_memory(tessel_board *board, size_t *size);
 
 /* Makes this handle's board the one the older exports (grabstore, grabrestore, csavedibm,
  * cloaddibm, vmwr_b, outb, ...) work on, as setacsfrm would bind it, so that a program holding a
  * handle can save and load the kit's files. The binding lasts until another one replaces it or the
  * handle is closed; closing it leaves the older exports as before any binding (they then touch no
  * memory). TESSEL_OK or TESSEL_E_INVALID. */
-TESSEL_API int tessel_bind(tessel_board* board);
+TESSEL_API int tessel_bind(tessel_board *board);
 
 #ifdef __cplusplus
 }

@@ -199,7 +199,7 @@ std::string boardsText(const std::vector<ListedBoard>& boards) {
     if (s.units) {
       std::string units;
       auto add = [&](bool fitted, std::string_view name) {
-        if (fitted) units += (units.empty() ? "" : " ") + std::string(name);
+        if (fitted) units.append(units.empty() ? "" : " ").append(name);
       };
       add(s.units->averaging, "averaging");
       add(s.units->extendedCounts, "extended-counts");

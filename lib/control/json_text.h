@@ -7,7 +7,13 @@
 
 namespace tessel::control {
 
-inline std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about `"\"" + std::string(...)` at -O3.
+inline std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.append(1, '"').append(text).append(1, '"');
+  return out;
+}
 
 inline std::string boolean(bool value) { return value ? "true" : "false"; }
 
@@ -15,11 +21,15 @@ class JsonObject {
  public:
   explicit JsonObject(int indent) : indent_(static_cast<size_t>(indent)) {}
   JsonObject& add(std::string_view key, const std::string& value) {
-    text_ += (text_.empty() ? "{\n" : ",\n") + std::string(indent_, ' ') + quoted(key) + ": " + value;
+    text_.append(text_.empty() ? "{\n" : ",\n")
+        .append(indent_, ' ')
+        .append(quoted(key))
+        .append(": ")
+        .append(value);
     return *this;
   }
   std::string close(int outerIndent) const {
-    return text_ + "\n" + std::string(static_cast<size_t>(outerIndent), ' ') + "}";
+    return std::string(text_).append("\n").append(static_cast<size_t>(outerIndent), ' ').append("}");
   }
 
  private:
