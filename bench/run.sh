@@ -34,7 +34,7 @@ fi
 known=$(cmake --build "$build" --target help)
 targets=""
 for target in exports_bench first_load_bench processing_bench text_bench startup_bench startup_nothing grabpaint grabletter tesselctl tesselsim \
-  panel_bench liveview_bench capture_bench gst_bench; do
+  panel_bench liveview_bench capture_bench gst_bench tessel_python copy_out_stand_in; do
   if printf '%s\n' "$known" | grep -q "\b$target\b"; then targets="$targets $target"; fi
 done
 # shellcheck disable=SC2086
@@ -70,6 +70,17 @@ run "$bin/text_bench"
 # The capture API: a frame copied out, and streaming at the real clock for 5 s (150 frames).
 run "$bin/capture_bench"
 run "$bin/gst_bench"
+# The Python package: capture()'s copy-out and board.memory beside numpy (needs numpy).
+python=""
+for candidate in ${TESSEL_PYTHON:-} python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c 'import numpy' 2>/dev/null; then python=$candidate; break; fi
+done
+if [ -n "$python" ] && [ -f "$build/bench/libcopy_out_stand_in.so" ]; then
+  PYTHONPATH=$build/python taskset -c "$cpu" "$python" "$root/bench/python/capture_bench.py" "$bin/tesselsim" \
+    "$build/bench/libcopy_out_stand_in.so" >>"$rows"
+else
+  echo "run.sh: no python3 with numpy (or no stand-in built), the Python package's rows left out" >&2
+fi
 run "$bin/first_load_bench"
 TESSEL_SIM_DIR="$work/sim" run "$bin/startup_bench" "$bin" "$bin/startup_nothing"
 # Xvfb chooses a free display number and writes it to the file once it takes clients.

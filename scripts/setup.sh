@@ -12,6 +12,7 @@ packages=(
   imagemagick locales libclang-rt-14-dev libpng-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
+  python3-numpy python3-pytest
 )
 # OpenCV is only needed to compare speed in bench/; set TESSEL_SETUP_BENCH=1 to add it.
 if [[ "${TESSEL_SETUP_BENCH:-0}" == 1 ]]; then packages+=(libopencv-dev); fi

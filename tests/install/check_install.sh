@@ -50,6 +50,23 @@ cc "$work/capture.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --l
   -Wl,-rpath,"$libdir" -o "$work/capture-pc"
 "$stage/usr/bin/tesselsim" input flat 512 >/dev/null
 "$work/capture-pc" | grep -q 'centre 512' || { echo "the capture example did not capture"; exit 1; }
+# The Python package, installed beside the library, finds it relative to itself (where DESTDIR put
+# it), from another directory and with nothing of a build tree on the paths.
+python=""
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import numpy' 2>/dev/null; then python=$candidate; break; fi
+done
+if [[ -n $python ]]; then
+  "$stage/usr/bin/tesselsim" input flat 1020 >/dev/null
+  level=$(cd "$work" && PYTHONPATH=$stage/usr/lib/python3/dist-packages "$python" -c '
+import tessel
+assert tessel._library.path.startswith("'"$libdir"'"), tessel._library.path
+with tessel.Board(0) as board:
+    print(int(board.capture().min()))')
+  [[ $level == 255 ]] || { echo "the installed Python package did not capture: $level"; exit 1; }
+else
+  echo "install: no numpy, the Python package is not tried"
+fi
 # An installed program finds the library relative to itself.
 "$stage/usr/bin/tesselsim" status >/dev/null
 # tesselctl grab writes a PNG through the PNG module; the library itself never links libpng.
@@ -75,4 +92,4 @@ if pkg-config --exists gstreamer-1.0 gstreamer-base-1.0 && command -v gst-launch
   GST_REGISTRY=$work/gst-registry.bin GST_PLUGIN_PATH=$libdir/gstreamer-1.0 \
     gst-launch-1.0 -q tesselsrc num-buffers=2 ! fakesink || { echo "the installed plugin did not stream"; exit 1; }
 fi
-echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways"
+echo "install: staging /usr with lib/$multiarch builds and runs the README's example both ways, and the Python package"
