@@ -11,6 +11,7 @@
 
 #include "lib/panel/board_control.h"
 #include "tests/tesselctl/tesselctl_rig.h"
+#include "tests/tools/python_json.h"
 
 namespace tessel::test {
 namespace {
@@ -251,23 +252,7 @@ TEST(TesselctlBinding, ARefusingDriverIsNotAMissingBoard) {
 // line each.
 std::vector<std::string> fromJson(CtlRig& rig, const std::string& json,
                                   const std::vector<std::string>& expressions) {
-  const std::string file = rig.store.dir() + "/status.json";
-  const std::string script = rig.store.dir() + "/read_status.py";
-  std::ofstream(file) << json;
-  std::ofstream out(script);
-  out << "import json, sys\nd = json.load(open(sys.argv[1]))\n";
-  for (const std::string& expression : expressions) out << "print(" << expression << ")\n";
-  out.close();
-  const std::string command = "python3 " + script + " " + file + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string text;
-  char buffer[256];
-  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  if (pipe != nullptr) pclose(pipe);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return pythonJson(rig.store.dir(), json, expressions);
 }
 
 std::vector<std::string> words(const std::string& text) {
