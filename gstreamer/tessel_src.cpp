@@ -227,7 +227,7 @@ GstFlowReturn create(GstPushSrc* push, GstBuffer** out) {
   return GST_FLOW_OK;
 }
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
   GstTesselSrc* self = GST_TESSEL_SRC(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
@@ -239,12 +239,12 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
       self->controls = g_value_dup_string(value);
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
   }
   GST_OBJECT_UNLOCK(self);
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
   GstTesselSrc* self = GST_TESSEL_SRC(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
@@ -255,7 +255,7 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
       g_value_set_string(value, self->controls);
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
   }
   GST_OBJECT_UNLOCK(self);
 }

@@ -18,6 +18,7 @@
 #include "apps/grabcontrol/instance_counter.h"
 #include "apps/letterdemo/single_instance.h"
 #include "platform/display_probe.h"
+#include "tests/support/command_output.h"
 #include "tests/apps/running_copy.h"
 #include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
@@ -55,16 +56,6 @@ struct Store : SimStore {
 bool haveCommands() {
   return XvfbServer::installed() &&
          std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") == 0;
-}
-
-std::string commandOutput(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    pclose(pipe);
-  }
-  return text;
 }
 
 // The id of a visible window whose name holds `name`, once there (bounded), or empty when the

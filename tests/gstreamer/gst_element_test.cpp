@@ -19,6 +19,7 @@
 
 #include "board/board_facts.h"
 #include "lib/tessel_registers.h"
+#include "tests/support/command_output.h"
 #include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
 
@@ -74,13 +75,9 @@ struct GstRig {
   // gst-launch-1.0 with the build's plugin and this store, bounded; its output and exit status.
   int launch(const std::string& pipeline, std::string& output) const {
     std::string command = environment() + "timeout -k 5 60 gst-launch-1.0 -q " + pipeline + " 2>&1";
-    output.clear();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char chunk[4096];
-    while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int status = -1;
+    output = commandOutput(command, &status);
+    return status;
   }
 
   SimStore store;
@@ -169,13 +166,9 @@ RunResult run(const std::string& description, Buffers& seen) {
 TEST(TesselSrc, InspectShowsTheElement) {
   SKIP_WITHOUT_GSTREAMER();
   GstRig rig;
-  std::string output;
-  std::string command = rig.environment() + "gst-inspect-1.0 tesselsrc 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char chunk[4096];
-  while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-  ASSERT_EQ(pclose(pipe), 0) << output;
+  int status = -1;
+  const std::string output = commandOutput(rig.environment() + "gst-inspect-1.0 tesselsrc 2>&1", &status);
+  ASSERT_EQ(status, 0) << output;
   for (const char* part :
        {"GstPushSrc", "GRAY8", "GRAY16_LE", "30000/1001", "board", "controls", "num-buffers"})
     EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
@@ -310,8 +303,9 @@ TEST(TesselSrc, FailuresEndThePipelineWithAMessage) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     GstRig rig(sim::ClockMode::Real);
-    if (*c.setup != '\0')
+    if (*c.setup != '\0') {
       ASSERT_EQ(std::system((binDir() + "/tesselsim " + c.setup + " >/dev/null").c_str()), 0);
+    }
     std::string output;
     EXPECT_NE(rig.launch(c.pipeline, output), 0) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;

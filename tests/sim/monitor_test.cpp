@@ -17,6 +17,7 @@
 #include "board/board_facts.h"
 #include "sim/monitor/output_picture.h"
 #include "sim/monitor/video_output.h"
+#include "tests/support/command_output.h"
 #include "tests/support/paths.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_dump.h"
@@ -185,16 +186,6 @@ TEST(OutputPicture, LiveInputIsWhatACaptureStoresAndFollowsTheBoardsClock) {
   EXPECT_TRUE(picture.refresh());
   for (uint32_t i = 0; i < 4 * sim::kFastReadsPerField; ++i) board.read(0, 1);
   EXPECT_FALSE(picture.refresh());
-}
-
-std::string commandOutput(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    pclose(pipe);
-  }
-  return text;
 }
 
 // The picture area is the window's lowest 644 x 520; the picture starts 2 pixels in, on black.

@@ -20,6 +20,7 @@
 
 #include "lib/core/frame_layout.h"
 #include "lib/tessel.h"
+#include "tests/support/command_output.h"
 #include "tests/tesselctl/tesselctl_rig.h"
 
 namespace tessel::test {
@@ -541,13 +542,7 @@ TEST(TesselctlGrab, InterruptedStreamPutsTheWritePageBack) {
 // tesselctl starts like the console tools: libpng is loaded with the PNG module, when a PNG is
 // written, never at start.
 TEST(TesselctlGrab, LibpngIsNotLoadedAtStart) {
-  const std::string command = "ldd '" + programPath("tesselctl") + "' 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string libraries;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) libraries += buffer;
-  pclose(pipe);
+  const std::string libraries = commandOutput("ldd '" + programPath("tesselctl") + "' 2>&1");
   EXPECT_NE(libraries.find("libtessel.so"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libpng"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libz"), std::string::npos) << libraries;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_output.h"
+
 namespace tessel::test {
 
 // `directory` holds the two scratch files. A parse error shows as python's message in the lines.
@@ -20,12 +22,7 @@ inline std::vector<std::string> pythonJson(const std::string& directory, const s
   out << "import json, sys\nd = json.load(open(sys.argv[1]))\n";
   for (const std::string& expression : expressions) out << "print(" << expression << ")\n";
   out.close();
-  const std::string command = "python3 " + script + " " + file + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string text;
-  char buffer[256];
-  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  if (pipe != nullptr) pclose(pipe);
+  const std::string text = commandOutput("python3 " + script + " " + file + " 2>&1");
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
