@@ -30,9 +30,17 @@ and :meth:`Board.page` are views of frame memory itself and say so.
 import ctypes
 import json
 import os
+import sys
 import weakref
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError as missing:  # say which package this interpreter lacks, not only the module
+    raise ImportError(
+        "tessel needs numpy, which this Python (%s) does not have: install Debian's "
+        "python3-numpy and use /usr/bin/python3, or install numpy for this interpreter"
+        % sys.executable
+    ) from missing
 
 from . import _library
 from ._library import FrameInfo as _FrameInfo
