@@ -25,6 +25,9 @@ asan_runtime=$(ldd "$build_dir/lib/libtessel.so" | awk '/libasan|libclang_rt.asa
 if [[ -n $asan_runtime ]]; then
   export LD_PRELOAD=$asan_runtime${LD_PRELOAD:+:$LD_PRELOAD}
   export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+  # Instrumented, the simulated board's work in the process can outlast a frame: frames may be
+  # missed, which the stream tests then allow.
+  export TESSEL_TEST_SANITIZED=1
 fi
 export PYTHONPATH=$build_dir/python
 export PYTHONDONTWRITEBYTECODE=1

@@ -97,4 +97,9 @@ def test_a_stream_at_the_real_clock_gives_consecutive_sequences(tmp_path):
     for (sequence, _, time, _, _), (next_sequence, missed, next_time, _, _) in zip(rows, rows[1:]):
         assert next_sequence == sequence + missed + 1
         assert next_time > time
+    if not os.environ.get("TESSEL_TEST_SANITIZED"):
+        # Uninstrumented, the stream keeps up with the video: no frame missed, 33.37 ms apart.
+        assert [sequence for sequence, *_ in rows] == list(range(30))
+        mean_gap = (rows[-1][2] - rows[0][2]) / 29
+        assert abs(mean_gap - 1001e9 / 30000) < 0.5e6, mean_gap
     assert all(low == high == 100 for *_, low, high in rows)
